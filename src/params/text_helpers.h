@@ -1,0 +1,25 @@
+// Small pure functions on parameter values: upper-casing, trimming, and the
+// value of the decimal digits at the end of a text. All arithmetic is
+// unsigned 16-bit and wraps modulo 65536.
+#ifndef VOLD_KRT_PARAMS_TEXT_HELPERS_H_
+#define VOLD_KRT_PARAMS_TEXT_HELPERS_H_
+
+#include <cstdint>
+
+#include "run/run_state.h"
+
+namespace vold {
+
+// "a" to "z" become "A" to "Z"; every other byte is left as it is.
+TextLine UpperString(TextLine text);
+// Removes spaces (byte 32 only) from both ends.
+TextLine TrimSpaces(TextLine text);
+// The value of the run of digits at the end of the text ('12A34' gives 34,
+// '5A' gives 0, the empty text 0).
+uint16_t DigitsValue(const TextLine& text);
+// 10 to the power n, wrapping modulo 65536.
+uint16_t PowerOfTen(uint8_t n);
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_PARAMS_TEXT_HELPERS_H_

@@ -1,0 +1,62 @@
+// The few operating system services the tool needs, behind one small
+// interface so that the rest of the code is the same on every platform:
+// raw file reading and writing by descriptor, the temporary file and atomic
+// replace that keep a target image whole, interruption clean-up, and the
+// command line.
+//
+// Every function that can fail reports it through its result and leaves the
+// system's error number for LastError(); none of them prints or throws.
+#ifndef VOLD_KRT_RUN_PLATFORM_H_
+#define VOLD_KRT_RUN_PLATFORM_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vold::platform {
+
+constexpr int kNoFile = -1;
+constexpr int kStandardOutput = 1;
+
+// The error number of the last failed call.
+int LastError();
+// True for the errors that mean the disk (or the size the process may
+// write) is full.
+bool IsDiskFull(int error);
+
+// Opens an existing file for reading. A directory fails to open.
+int OpenFileForReading(const std::string& name);
+// Reads up to `size` bytes. Gives the count, 0 at the end, -1 on failure.
+long ReadFile(int file, char* data, size_t size);
+// Writes all `size` bytes or fails.
+bool WriteFile(int file, const char* data, size_t size);
+// Waits until what was written has reached the disk.
+bool SyncFile(int file);
+bool CloseFile(int file);
+bool IsTerminal(int file);
+bool IsDirectory(const std::string& name);
+
+// Creates a new empty file in the directory of `target`, under a name no
+// other process can predict, with the permission bits `target` has (or
+// those of a new file when it does not exist). Fills `temp_name`.
+int CreateFileBeside(const std::string& target, std::string& temp_name);
+// Puts `temp_name` in the place of `target` in one step: a reader sees
+// either the old target or the whole new one.
+bool ReplaceFile(const std::string& temp_name, const std::string& target);
+void RemoveFile(const std::string& name);
+
+// While a temporary file is watched, an interruption removes it before the
+// process ends with status 128 + the signal number.
+void WatchTemporaryFile(const std::string& name);
+void UnwatchTemporaryFile();
+void InstallInterruptHandlers();
+
+// The arguments after the program name, as the tool's command line rules
+// define them.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// Makes standard output carry bytes unchanged.
+void PrepareStandardOutput();
+
+}  // namespace vold::platform
+
+#endif  // VOLD_KRT_RUN_PLATFORM_H_

@@ -1,0 +1,74 @@
+#include "run/run_driver.h"
+
+#include <cstdio>
+
+#include "image/image_capture.h"
+#include "image/image_write.h"
+#include "image/patch_layout.h"
+#include "params/parameter_reader.h"
+#include "run/messages.h"
+#include "run/text_files.h"
+
+namespace vold {
+namespace {
+
+const char kClosingLine[] = "Vold_KRT v2.2 end.";
+
+void RunStages(RunState& state) {
+  state.ContinueRun = true;
+  ReadParameters(state);
+  if (!state.ContinueRun) return;
+  CaptureImageLines(state);
+  PatchImageLines(state);
+  WriteTargetImage(state);
+}
+
+// The console itself may be what failed, so nothing here may throw.
+void ReportRuntimeFailure(const RuntimeFailure& failure) {
+  TextWriter& console = Console();
+  try {
+    internal::Flush(console, "WriteLine");
+  } catch (const RuntimeFailure&) {
+    console.used = 0;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %s.", failure.error, failure.operation);
+  try {
+    WriteLine(console, line);
+  } catch (const RuntimeFailure&) {
+    console.used = 0;
+  }
+}
+
+}  // namespace
+
+void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments) {
+  state.ParameterFileName = "Options.txt";
+  state.SourceImageName = "VoldPack.hex";
+  state.TargetImageName = "Vold_KRT.hex";
+  state.ShowParameters = false;
+  if (arguments.empty()) return;
+  if (arguments[0] == "/v") {
+    state.ShowParameters = true;
+  } else if (!arguments[0].empty()) {
+    state.ParameterFileName = arguments[0];
+  }
+  if (arguments.size() > 1 && !arguments[1].empty()) state.SourceImageName = arguments[1];
+  if (arguments.size() > 2 && !arguments[2].empty()) state.TargetImageName = arguments[2];
+}
+
+int RunDriver(const std::vector<std::string>& arguments) {
+  ForgetErrorLines();
+  try {
+    RunState state;
+    ParseCommandLine(state, arguments);
+    RunStages(state);
+    WriteLine(Console(), kClosingLine);
+  } catch (const RuntimeFailure& failure) {
+    ReportRuntimeFailure(failure);
+    return failure.error;
+  }
+  return ErrorLineWritten() ? 1 : 0;
+}
+
+}  // namespace vold

@@ -1,0 +1,24 @@
+// The program's entry: takes the command line into a RunState, runs the
+// stages in their fixed order and ends with the closing line.
+#ifndef VOLD_KRT_RUN_RUN_DRIVER_H_
+#define VOLD_KRT_RUN_RUN_DRIVER_H_
+
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+
+namespace vold {
+
+// Sets the three file names (defaults first, then the non-empty arguments)
+// and ShowParameters. Arguments after the third are ignored.
+void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments);
+
+// Runs the tool on the arguments after the program name and gives the exit
+// status: 0 for a run without an error line, 1 after one, the error number
+// after a runtime failure.
+int RunDriver(const std::vector<std::string>& arguments);
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_RUN_RUN_DRIVER_H_

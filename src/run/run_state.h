@@ -1,0 +1,56 @@
+// The state one run of the tool carries from stage to stage: the three file
+// names, the device parameters read from the parameter file, the seven image
+// lines that receive them, and the flags that steer the stages.
+//
+// The driver creates one RunState with every field zero, empty or false and
+// passes it by reference to each stage; nothing in it is re-created during a
+// run.
+#ifndef VOLD_KRT_RUN_RUN_STATE_H_
+#define VOLD_KRT_RUN_RUN_STATE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vold {
+
+// A byte string counted by length. Bytes are kept as they come: no character
+// set conversion, no case folding. Positions in it are counted from 1 where
+// the text of a function says "position".
+using TextLine = std::string;
+
+// The device parameters. Every number is an unsigned byte; sums into them
+// wrap modulo 256.
+struct ParameterSet {
+  uint8_t SuspendTime = 0;
+  uint8_t Flags = 0;
+  uint8_t Flags2 = 0;
+  TextLine SourceCall;       // empty until set, then exactly 6 characters
+  TextLine DestinationCall;  // as SourceCall
+  uint8_t SourceSsid = 0;
+  uint8_t DestinationSsid = 0;
+  std::array<uint8_t, 10> MessageToCall{};  // fixed bytes, 0 where unfilled
+  std::array<uint8_t, 10> ObjectName{};     // as MessageToCall
+};
+
+// Slot 0: the second line of the source image. Slot 1: the anchor record.
+// Slots 2 to 6: the five lines after the anchor record.
+constexpr int kImageLineCount = 7;
+using ImageLines = std::array<TextLine, kImageLineCount>;
+
+struct RunState {
+  TextLine ParameterFileName;
+  TextLine SourceImageName;
+  TextLine TargetImageName;
+  ParameterSet Parameters;
+  ImageLines Lines;
+  bool ContinueRun = false;
+  bool ShowParameters = false;
+  // Set by capture once the source image has been read and found fit to be
+  // patched; write-back writes a target only when it is set.
+  bool ImageAccepted = false;
+};
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_RUN_RUN_STATE_H_

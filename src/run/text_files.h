@@ -1,0 +1,134 @@
+// Text files and the console: how the tool reads a line, writes a line,
+// recognises the end of a file, and reports a failure that ends the run.
+//
+// A line ends at CR (with one LF directly after it), at a lone LF, at a
+// Ctrl-Z or at the end of the file. A Ctrl-Z is never consumed: it ends the
+// file. Every line written ends in CR LF.
+//
+// Files are read and written through large buffers, so that a file of any
+// size and a line of any length cost no more memory than the buffers.
+//
+// Opening reports failure to the caller. Any later failure (a read, a write,
+// a close, the console) throws RuntimeFailure, which the driver turns into
+// the "Runtime error" line; a target image that is being written is then
+// discarded as the failure unwinds, and the old target stays as it was.
+#ifndef VOLD_KRT_RUN_TEXT_FILES_H_
+#define VOLD_KRT_RUN_TEXT_FILES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "run/platform.h"
+#include "run/run_state.h"
+
+namespace vold {
+
+constexpr size_t kFileBufferSize = 256 * 1024;
+// A parameter file line keeps at most this many bytes; the rest is skipped.
+constexpr size_t kParameterLineLimit = 255;
+
+// An unexpected failure on a file that did open. `error` is the number the
+// run exits with (101 for a full disk), `operation` the name of the
+// operation that failed.
+struct RuntimeFailure {
+  int error;
+  const char* operation;
+};
+
+struct TextReader {
+  int file = platform::kNoFile;
+  std::vector<char> buffer;
+  size_t next = 0;  // the next unread byte in buffer
+  size_t end = 0;   // one past the last byte read into buffer
+  bool exhausted = false;
+
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+};
+
+// A file being written. A writer opened by OpenForWriting writes into a
+// temporary file beside its target; only Close puts it in the target's place.
+struct TextWriter {
+  int file = platform::kNoFile;
+  std::vector<char> buffer;
+  size_t used = 0;
+  bool flush_each_line = false;
+  std::string* memory = nullptr;  // when set, output is kept here instead
+  std::string temp_name;          // empty for the console
+  std::string target_name;
+
+  TextWriter() = default;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  // A writer that was never closed removes its temporary file.
+  ~TextWriter();
+};
+
+bool OpenForReading(TextReader& reader, const TextLine& name);
+// True when no bytes remain or the next byte is Ctrl-Z.
+bool AtEnd(TextReader& reader);
+// The next line, of which at most `keep` bytes are kept.
+TextLine ReadLine(TextReader& reader, size_t keep = kParameterLineLimit);
+// Reads past the next line without keeping it.
+void SkipLine(TextReader& reader);
+// Up to `count` first bytes of the next line, without reading past them.
+std::string_view PeekLine(TextReader& reader, size_t count);
+void Close(TextReader& reader);
+
+// Creates a new empty temporary file beside `name`. Fails when it cannot be
+// created or when `name` is a directory.
+bool OpenForWriting(TextWriter& writer, const TextLine& name);
+// Copies the next line of `reader` to `writer`, ending it in CR LF, without
+// keeping it in memory.
+void CopyLine(TextReader& reader, TextWriter& writer);
+// Flushes the written bytes to the disk and puts the file in its target's
+// place. Write and sync failures throw; false when the file could not be put
+// in place, in which case the temporary file is gone and the target is
+// unchanged.
+bool Close(TextWriter& writer);
+
+// The console: standard output, flushed at the end of every line so that a
+// failure to write it is found at once.
+TextWriter& Console();
+// Sends console output into `sink` (or back to standard output for
+// nullptr); for tests.
+void CaptureConsole(std::string* sink);
+
+namespace internal {
+void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operation);
+void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation);
+void EndLine(TextWriter& writer, const char* operation);
+void Flush(TextWriter& writer, const char* operation);
+
+template <typename Part>
+void AppendPart(TextWriter& writer, const Part& part, const char* operation) {
+  if constexpr (std::is_integral_v<Part>) {
+    AppendNumber(writer, static_cast<unsigned long long>(part), operation);
+  } else {
+    AppendBytes(writer, std::string_view(part), operation);
+  }
+}
+}  // namespace internal
+
+// Writes texts and numbers (in decimal) without a line end.
+template <typename... Parts>
+void Write(TextWriter& writer, const Parts&... parts) {
+  (internal::AppendPart(writer, parts, "Write"), ...);
+  if (writer.flush_each_line) internal::Flush(writer, "Write");
+}
+
+// Writes texts and numbers (in decimal), then CR LF.
+template <typename... Parts>
+void WriteLine(TextWriter& writer, const Parts&... parts) {
+  (internal::AppendPart(writer, parts, "WriteLine"), ...);
+  internal::EndLine(writer, "WriteLine");
+}
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_RUN_TEXT_FILES_H_

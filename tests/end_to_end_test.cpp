@@ -1,0 +1,257 @@
+// Runs the built tool on files made here and checks its output, its exit
+// status and every file it leaves behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "image/hex_text.h"
+#include "test_support.h"
+
+namespace vold {
+namespace {
+
+using test::RunResult;
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override { test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile()); }
+
+  void WriteSource(const std::vector<std::string>& lines, const std::string& end = "\r\n",
+                   const std::string& name = "VoldPack.hex") {
+    source_ = lines;
+    test::WriteBytes(dir_.Path(name), test::JoinLines(lines, end));
+  }
+  RunResult Run(const std::vector<std::string>& arguments = {}) {
+    return test::RunBinary(dir_.path, arguments);
+  }
+  std::vector<std::string> Target(const std::string& name = "Vold_KRT.hex") {
+    std::string text = test::ReadBytes(dir_.Path(name));
+    EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
+    EXPECT_TRUE(test::AcceptedBySrecInfo(dir_.Path(name))) << "srec_info refused " << name;
+    return test::SplitCrLf(text);
+  }
+  // The target holds the source's lines, with line 2 and the six lines from
+  // `anchor` on patched: valid records of the same length and address.
+  void ExpectPatchedCopy(const std::vector<std::string>& target, size_t anchor) {
+    ASSERT_EQ(target.size(), source_.size());
+    std::set<size_t> patched = {2};
+    for (size_t n = anchor; n < anchor + 6; ++n) patched.insert(n);
+    for (size_t n = 1; n <= target.size(); ++n) {
+      const std::string& line = target[n - 1];
+      if (!patched.count(n)) {
+        EXPECT_EQ(line, source_[n - 1]) << "line " << n;
+        continue;
+      }
+      EXPECT_TRUE(IsValidDataRecord(line)) << "line " << n << ": " << line;
+      EXPECT_EQ(line.size(), source_[n - 1].size()) << "line " << n;
+      EXPECT_EQ(line.substr(0, 9), source_[n - 1].substr(0, 9)) << "line " << n;
+    }
+  }
+  void ExpectOnly(const std::set<std::string>& names) {
+    std::vector<std::string> present = dir_.Names();
+    EXPECT_EQ(std::set<std::string>(present.begin(), present.end()), names);
+  }
+
+  test::TempDir dir_;
+  std::vector<std::string> source_;
+};
+
+const std::set<std::string> kInputs = {"Options.txt", "VoldPack.hex"};
+const std::set<std::string> kInputsAndTarget = {"Options.txt", "VoldPack.hex", "Vold_KRT.hex"};
+
+TEST_F(EndToEnd, EmptyDirectoryGivesTheParameterErrorAndStatusOne) {
+  test::TempDir empty;
+  RunResult result = test::RunBinary(empty.path, {});
+  EXPECT_EQ(result.output, "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(empty.Names().empty());
+}
+
+TEST_F(EndToEnd, FullStandardOutputEndsTheRunWithStatus101) {
+  WriteSource(test::MakeImageLines(40, 20));
+  EXPECT_EQ(test::RunBinary(dir_.path, {}, "/dev/full").status, 101);
+  ExpectOnly(kInputs);
+}
+
+TEST_F(EndToEnd, WritesTheParametersIntoTheirCells) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            "Reading configuration file Options.txt...\r\n"
+            "Reading source hex file VoldPack.hex...\r\n"
+            "Successful: new parameters stored in Vold_KRT.hex\r\n"
+            "Vold_KRT v2.2 end.\r\n");
+  std::vector<std::string> target = Target();
+  ExpectPatchedCopy(target, 20);
+  // The first byte of every two-byte group, from the anchor's data byte 0.
+  std::string cells;
+  for (size_t n = 20; n < 26; ++n)
+    for (size_t d = 0; d < 16; d += 2) cells += target[n - 1].substr(9 + 2 * d, 2);
+  auto cell = [&](size_t first, size_t count) { return cells.substr(2 * first, 2 * count); };
+  EXPECT_EQ(cell(0, 2), "1E07");                       // SuspendTime 30, Flags 1 + 2 + 4
+  EXPECT_EQ(cell(6, 7), "4E3043414C4C09");             // N0CALL, SSID 9
+  EXPECT_EQ(cell(17, 7), "41505A4B525400");            // APZKRT, SSID 0
+  EXPECT_EQ(cell(24, 10), "484F4D45000000000000");     // HOME
+  EXPECT_EQ(cell(34, 10), "424541434F4E00000000");     // BEACON
+  EXPECT_EQ(target[1].substr(17, 2), "43");            // Flags2 3 + 64
+  EXPECT_EQ(cell(2, 4), source_[19].substr(17, 2) + source_[19].substr(21, 2) +
+                            source_[19].substr(25, 2) + source_[19].substr(29, 2));
+}
+
+TEST_F(EndToEnd, CopiesLargeImagesWithLfEndsAndTheAnchorFarIn) {
+  WriteSource(test::MakeImageLines(300, 200), "\n");
+  EXPECT_EQ(Run().status, 0);
+  ExpectPatchedCopy(Target(), 200);
+}
+
+TEST_F(EndToEnd, OnlyTheFirstAnchorStartsTheWindow) {
+  for (size_t second : {53, 100}) {
+    std::vector<std::string> image = test::MakeImageLines(120, 50);
+    image[second - 1] = image[49];
+    WriteSource(image);
+    EXPECT_EQ(Run().status, 0);
+    ExpectPatchedCopy(Target(), 50);
+  }
+}
+
+TEST_F(EndToEnd, PatchesLowerCaseImagesWithRightChecksums) {
+  std::vector<std::string> image = test::MakeImageLines(60, 30);
+  for (std::string& line : image)
+    for (char& c : line) c = static_cast<char>(std::tolower(c));
+  WriteSource(image);
+  EXPECT_EQ(Run().status, 0);
+  std::vector<std::string> target = Target();
+  ExpectPatchedCopy(target, 30);
+  EXPECT_EQ(target[30].substr(11, 2), image[30].substr(11, 2));  // untouched digits keep their case
+}
+
+TEST_F(EndToEnd, KeepsLongLinesOutsideTheWindowWhole) {
+  std::vector<std::string> image = test::MakeImageLines(40, 20);
+  image.insert(image.begin() + 5, std::string(400, 'A'));
+  image.insert(image.begin() + 30, std::string(3 << 20, 'B'));
+  WriteSource(image);
+  EXPECT_EQ(Run().status, 0);
+  std::vector<std::string> target = test::SplitCrLf(test::ReadBytes(dir_.Path("Vold_KRT.hex")));
+  ExpectPatchedCopy(target, 21);
+}
+
+TEST_F(EndToEnd, StopsAtCtrlZ) {
+  std::vector<std::string> image = test::MakeImageLines(40, 20);
+  test::WriteBytes(dir_.Path("VoldPack.hex"), test::JoinLines(image) + "\x1A" + "garbage\r\n");
+  source_ = image;
+  EXPECT_EQ(Run().status, 0);
+  ExpectPatchedCopy(Target(), 20);
+}
+
+TEST_F(EndToEnd, ListsTheParametersBetweenTheProgressLines) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult result = Run({"/v"});
+  std::string zeros4(4, '\0'), zeros6(6, '\0');
+  EXPECT_EQ(result.output,
+            "Reading configuration file Options.txt...\r\n"
+            "SuspendTime=     30\r\n"
+            "Flags=           7\r\n"
+            "Flags2=          67\r\n"
+            "SourceCall=      N0CALL-9\r\n"
+            "DestinationCall= APZKRT-0\r\n"
+            "MessageToCall=   HOME" + zeros6 + "\r\n"
+            "ObjectName=      BEACON" + zeros4 + "\r\n"
+            "Reading source hex file VoldPack.hex...\r\n"
+            "Successful: new parameters stored in Vold_KRT.hex\r\n"
+            "Vold_KRT v2.2 end.\r\n");
+}
+
+TEST_F(EndToEnd, MissingParameterFileReadsNoImage) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult result = Run({"/v", "VoldPack.hex"});
+  unlink(dir_.Path("Options.txt").c_str());
+  result = Run({"/v"});
+  EXPECT_EQ(result.output, "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(EndToEnd, RefusesUnfitImagesAndLeavesTheTargetAlone) {
+  std::vector<std::string> good = test::MakeImageLines(40, 20);
+  auto changed = [&](size_t line, const std::string& text) {
+    std::vector<std::string> image = good;
+    image[line - 1] = text;
+    return image;
+  };
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {test::MakeImageLines(40, 100),
+       "** ERROR: No parameter record found in Hex file \"VoldPack.hex\""},
+      {changed(1, good[19]), "** ERROR: Bad record at line 1 of Hex file \"VoldPack.hex\""},
+      {changed(2, ":00000001FF"), "** ERROR: Bad record at line 2 of Hex file \"VoldPack.hex\""},
+      {changed(23, ":00000001FF"), "** ERROR: Bad record at line 23 of Hex file \"VoldPack.hex\""},
+      {std::vector<std::string>(good.begin(), good.begin() + 22),
+       "** ERROR: Bad record at line 23 of Hex file \"VoldPack.hex\""},
+  };
+  test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+  for (const auto& [image, error] : cases) {
+    WriteSource(image);
+    RunResult result = Run();
+    EXPECT_EQ(result.output, "Reading configuration file Options.txt...\r\n"
+                             "Reading source hex file VoldPack.hex...\r\n" +
+                                 error +
+                                 "\r\n"
+                                 "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
+                                 "Vold_KRT v2.2 end.\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+    ExpectOnly(kInputsAndTarget);
+  }
+}
+
+TEST_F(EndToEnd, MissingSourceWritesNothing) {
+  RunResult result = Run({"", "nothing.hex"});
+  EXPECT_EQ(result.output,
+            "Reading configuration file Options.txt...\r\n"
+            "** ERROR: No .Hex file \"nothing.hex\" found\r\n"
+            "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
+            "Vold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.status, 1);
+  ExpectOnly({"Options.txt"});
+}
+
+TEST_F(EndToEnd, UnwritableTargetPlacesGiveTheWriteError) {
+  WriteSource(test::MakeImageLines(40, 20));
+  mkdir(dir_.Path("adir").c_str(), 0755);
+  for (const char* target : {"no/such/dir/t.hex", "adir"}) {
+    RunResult result = Run({"", "", target});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"" + std::string(target) +
+                                 "\"\r\nVold_KRT v2.2 end.\r\n"),
+              std::string::npos);
+  }
+  ExpectOnly({"Options.txt", "VoldPack.hex", "adir"});
+}
+
+TEST_F(EndToEnd, SourceAndTargetMayBeTheSameFile) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult result = Run({"", "VoldPack.hex", "VoldPack.hex"});
+  EXPECT_EQ(result.status, 0);
+  ExpectPatchedCopy(Target("VoldPack.hex"), 20);
+  ExpectOnly(kInputs);
+}
+
+TEST_F(EndToEnd, ExistingTargetKeepsItsPermissionsAndNewOnesFollowTheUmask) {
+  WriteSource(test::MakeImageLines(40, 20));
+  test::WriteBytes(dir_.Path("Vold_KRT.hex"), "old\r\n");
+  chmod(dir_.Path("Vold_KRT.hex").c_str(), 0640);
+  EXPECT_EQ(Run().status, 0);
+  struct stat info;
+  ASSERT_EQ(stat(dir_.Path("Vold_KRT.hex").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(Run({"", "", "new.hex"}).status, 0);
+  ASSERT_EQ(stat(dir_.Path("new.hex").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+}
+
+}  // namespace
+}  // namespace vold

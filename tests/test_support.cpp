@@ -1,0 +1,168 @@
+#include "test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "run/run_driver.h"
+#include "run/text_files.h"
+
+namespace vold::test {
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+int StatusOf(int raw) {
+  if (raw == -1) return -1;
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  return 128 + WTERMSIG(raw);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vold_krt_test.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                                static_cast<uint8_t>(address & 0xFF), type};
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+  bytes.push_back(static_cast<uint8_t>(256 - sum));
+  std::string text = ":";
+  char pair[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    text += pair;
+  }
+  return text;
+}
+
+std::string DataRecord(uint16_t address, const std::vector<uint8_t>& data) {
+  return Record(0, address, data);
+}
+
+std::vector<uint8_t> SampleData(uint16_t address, size_t count) {
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < count; ++i) data.push_back(static_cast<uint8_t>(address * 7 + i * 13 + 5));
+  return data;
+}
+
+std::vector<std::string> MakeImageLines(size_t line_count, size_t anchor_line) {
+  std::vector<std::string> lines = {Record(4, 0, {0x00, 0x00})};
+  for (size_t n = 2; n < line_count; ++n) {
+    auto address = static_cast<uint16_t>(0x4200 + (static_cast<long>(n) - static_cast<long>(anchor_line)) * 16);
+    lines.push_back(DataRecord(address, SampleData(address)));
+  }
+  lines.push_back(Record(1, 0, {}));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + line_end;
+  return text;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string SampleParameterFile() {
+  return "Parameter file for one device\r\n"
+         ">n0call\r\n>9\r\n>apzkrt\r\n>0\r\n"
+         ">1\r\n>2\r\n>4\r\n>0\r\n>0\r\n>0\r\n"
+         ">30\r\n>home\r\n>beacon\r\n>3\r\n>1\r\n>0\r\n";
+}
+
+RunResult RunBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                    const std::string& output_path) {
+  TempDir scratch;
+  std::string output = output_path.empty() ? scratch.Path("out") : output_path;
+  std::string command = "cd ";
+  command.append(Quoted(directory)).append(" && exec ").append(Quoted(VOLD_KRT_BINARY));
+  for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
+  command.append(" > ").append(Quoted(output));
+  RunResult result;
+  result.status = StatusOf(std::system(command.c_str()));
+  if (output_path.empty()) result.output = ReadBytes(output);
+  return result;
+}
+
+RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments) {
+  std::string old_directory = std::filesystem::current_path().string();
+  std::filesystem::current_path(directory);
+  RunResult result;
+  CaptureConsole(&result.output);
+  result.status = RunDriver(arguments);
+  CaptureConsole(nullptr);
+  std::filesystem::current_path(old_directory);
+  return result;
+}
+
+bool AcceptedBySrecInfo(const std::string& path) {
+  if (std::system("command -v srec_info > /dev/null 2>&1") != 0)
+    return std::getenv("VOLD_KRT_REQUIRE_SREC_INFO") == nullptr;
+  std::string command = "srec_info ";
+  command.append(Quoted(path)).append(" -intel > /dev/null 2>&1");
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace vold::test

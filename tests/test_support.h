@@ -1,0 +1,62 @@
+// Helpers shared by the tests: temporary directories, files as bytes, HEX
+// records and images made here with correct checksums, and runs of the tool
+// (in this process or as the built binary).
+#ifndef VOLD_KRT_TESTS_TEST_SUPPORT_H_
+#define VOLD_KRT_TESTS_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vold::test {
+
+// A new empty directory, removed with everything in it at destruction.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Path(const std::string& name) const { return path + "/" + name; }
+  std::vector<std::string> Names() const;  // sorted
+  std::string path;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+
+// An Intel HEX record with the right checksum, in upper-case digits.
+std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);
+std::string DataRecord(uint16_t address, const std::vector<uint8_t>& data);
+// Sixteen data bytes that differ from address to address.
+std::vector<uint8_t> SampleData(uint16_t address, size_t count = 16);
+
+// An image of `line_count` lines: an address record, 16-byte data records
+// with the anchor (address 4200 hex) as line `anchor_line`, and an
+// end-of-file record last. Lines without their line ends.
+std::vector<std::string> MakeImageLines(size_t line_count, size_t anchor_line);
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end = "\r\n");
+std::vector<std::string> SplitCrLf(const std::string& text);
+
+// A parameter file setting every parameter.
+std::string SampleParameterFile();
+
+// The outcome of one run of the tool.
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+// Runs the built binary in `directory` with `arguments` (each quoted), with
+// standard output going to `output_path` when given.
+RunResult RunBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                    const std::string& output_path = "");
+// Runs the driver in this process in `directory`, the console captured.
+RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments);
+
+// Whether `srec_info` accepts the file as Intel HEX. True when srec_info is
+// not installed, unless VOLD_KRT_REQUIRE_SREC_INFO is set.
+bool AcceptedBySrecInfo(const std::string& path);
+
+}  // namespace vold::test
+
+#endif  // VOLD_KRT_TESTS_TEST_SUPPORT_H_
