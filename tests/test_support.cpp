@@ -45,9 +45,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ignored);
 }
 
-std::vector<std::string> TempDir::Names() const {
+std::vector<std::string> TempDir::NamesIn(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path))
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -133,10 +133,10 @@ std::string SampleParameterFile() {
 }
 
 RunResult RunBinary(const std::string& directory, const std::vector<std::string>& arguments,
-                    const std::string& output_path) {
+                    const std::string& output_path, const std::string& prelude) {
   TempDir scratch;
   std::string output = output_path.empty() ? scratch.Path("out") : output_path;
-  std::string command = "cd ";
+  std::string command = prelude + "cd ";
   command.append(Quoted(directory)).append(" && exec ").append(Quoted(VOLD_KRT_BINARY));
   for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
   command.append(" > ").append(Quoted(output));

@@ -17,7 +17,8 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string Path(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> Names() const;  // sorted
+  std::vector<std::string> Names() const { return NamesIn(path); }  // sorted
+  static std::vector<std::string> NamesIn(const std::string& directory);
   std::string path;
 };
 
@@ -47,9 +48,10 @@ struct RunResult {
   std::string output;
 };
 // Runs the built binary in `directory` with `arguments` (each quoted), with
-// standard output going to `output_path` when given.
+// standard output going to `output_path` when given, after the shell
+// commands `prelude`.
 RunResult RunBinary(const std::string& directory, const std::vector<std::string>& arguments,
-                    const std::string& output_path = "");
+                    const std::string& output_path = "", const std::string& prelude = "");
 // Runs the driver in this process in `directory`, the console captured.
 RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments);
 
