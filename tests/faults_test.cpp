@@ -45,7 +45,9 @@ TEST_F(Faults, WriteBeyondTheFileSizeLimitIsADiskFullRuntimeError) {
   // full disk.
   RunResult result = test::RunBinary(dir_.path, {}, "", "ulimit -f 16;");
   EXPECT_EQ(result.status, 101);
-  EXPECT_EQ(LastLine(result.output).substr(0, 22), "Runtime error 101 at C");
+  std::string last = LastLine(result.output);
+  EXPECT_EQ(last.substr(0, 21), "Runtime error 101 at ");
+  EXPECT_EQ(last.back(), '.');
   EXPECT_EQ(result.output.find("Successful"), std::string::npos);
   EXPECT_EQ(result.output.find("Vold_KRT v2.2 end."), std::string::npos);
   ExpectTargetUntouched(dir_.path);

@@ -15,6 +15,10 @@ void ReportNotWritten(const RunState& state) {
 void WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines) {
   size_t r = 0;
   for (size_t n = 1; !AtEnd(source); ++n) {
+    if (n > 2 && r > 6) {
+      CopyRemainingLines(source, target);  // nothing left to replace
+      return;
+    }
     if (r == 0 && IsAnchorRecord(PeekLine(source, kAnchorPrefixLength))) r = 1;
     if (n == 2) {
       SkipLine(source);

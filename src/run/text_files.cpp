@@ -151,9 +151,23 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
 
 void CopyLine(TextReader& reader, TextWriter& writer) {
   TakeLine(
-      reader, [&](std::string_view piece) { internal::AppendBytes(writer, piece, "WriteLine"); },
+      reader, [&](std::string_view piece) { internal::WriteThrough(writer, piece, "WriteLine"); },
       "ReadLine");
   internal::EndLine(writer, "WriteLine");
+}
+
+void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
+  while (!AtEnd(reader)) {
+    // Lines that already end in CR LF go out as they lie in the buffer.
+    const char* unread = reader.buffer.data() + reader.next;
+    size_t ready = CrLfLinesPrefix(unread, reader.end - reader.next);
+    if (ready == 0) {
+      CopyLine(reader, writer);
+      continue;
+    }
+    internal::WriteThrough(writer, std::string_view(unread, ready), "WriteLine");
+    reader.next += ready;
+  }
 }
 
 bool Close(TextWriter& writer) {
@@ -198,6 +212,15 @@ void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operati
     writer.used += count;
     bytes.remove_prefix(count);
   }
+}
+
+void WriteThrough(TextWriter& writer, std::string_view bytes, const char* operation) {
+  if (bytes.size() < writer.buffer.size() / 2 || writer.memory != nullptr) {
+    AppendBytes(writer, bytes, operation);
+    return;
+  }
+  Flush(writer, operation);
+  if (!platform::WriteFile(writer.file, bytes.data(), bytes.size())) Fail(operation);
 }
 
 void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation) {

@@ -86,6 +86,8 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name);
 // Copies the next line of `reader` to `writer`, ending it in CR LF, without
 // keeping it in memory.
 void CopyLine(TextReader& reader, TextWriter& writer);
+// CopyLine for every line up to the end of `reader`.
+void CopyRemainingLines(TextReader& reader, TextWriter& writer);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
 // in place, in which case the temporary file is gone and the target is
@@ -102,6 +104,8 @@ void CaptureConsole(std::string* sink);
 namespace internal {
 void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operation);
 void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation);
+// AppendBytes, but large pieces go to the file directly, without a copy.
+void WriteThrough(TextWriter& writer, std::string_view bytes, const char* operation);
 void EndLine(TextWriter& writer, const char* operation);
 void Flush(TextWriter& writer, const char* operation);
 

@@ -1,0 +1,69 @@
+// The whole image path (capture, patch, write-back) on arbitrary source
+// bytes, with a good parameter file.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "fuzz_support.h"
+#include "image/hex_text.h"
+#include "run/run_driver.h"
+#include "run/text_files.h"
+
+namespace {
+
+const char kParameters[] =
+    ">n0call\r\n>9\r\n>apzkrt\r\n>0\r\n>1\r\n>2\r\n>4\r\n>0\r\n>0\r\n>0\r\n"
+    ">30\r\n>home\r\n>beacon\r\n>3\r\n>1\r\n>0\r\n";
+
+size_t AnchorLine(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].compare(0, 6, ":10420") == 0) return i + 1;
+  return 0;
+}
+
+void CheckTarget(const std::string& source, const std::string& target) {
+  using vold::fuzz::Require;
+  std::vector<std::string> in = vold::fuzz::SplitLines(source);
+  std::vector<std::string> out = vold::fuzz::SplitLines(target);
+  Require(target.size() >= 2 && target.compare(target.size() - 2, 2, "\r\n") == 0,
+          "the target ends in CR LF");
+  Require(in.size() == out.size(), "the target has as many lines as the source");
+  size_t anchor = AnchorLine(in);
+  Require(anchor > 2, "only images with an anchor after line 2 are written");
+  std::set<size_t> patched = {2};
+  for (size_t n = anchor; n < anchor + 6; ++n) patched.insert(n);
+  for (size_t n = 1; n <= in.size(); ++n) {
+    if (patched.count(n))
+      Require(vold::IsValidDataRecord(out[n - 1]), "every patched line is a valid record");
+    else
+      Require(in[n - 1] == out[n - 1], "every other line is copied unchanged");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vold;
+  static const std::string parameters = fuzz::ScratchPath("Options.txt");
+  static const std::string source = fuzz::ScratchPath("VoldPack.hex");
+  static const std::string target_name = fuzz::ScratchPath("Vold_KRT.hex");
+  static bool prepared = false;
+  if (!prepared) fuzz::WriteBytes(parameters, kParameters);
+  prepared = true;
+  std::remove(target_name.c_str());
+  fuzz::WriteBytes(source, data, size);
+
+  std::string output;
+  CaptureConsole(&output);
+  int status = RunDriver({parameters, source, target_name});
+  CaptureConsole(nullptr);
+
+  std::string target;
+  bool written = fuzz::ReadBytes(target_name, target);
+  fuzz::Require(written == (status == 0), "a target exists exactly after a good run");
+  fuzz::Require(written == (output.find("Successful: new parameters stored in") != std::string::npos),
+                "success is reported exactly when the target is written");
+  if (written) CheckTarget(std::string(data, data + size), target);
+  fuzz::Require(fuzz::ScratchNames().size() == (written ? 3u : 2u), "no temporary file remains");
+  return 0;
+}
