@@ -13,9 +13,9 @@ namespace {
 
 std::string Record(unsigned type, unsigned address, const unsigned char* data, unsigned count) {
   static const char kDigits[] = "0123456789ABCDEF";
-  unsigned char bytes[260] = {static_cast<unsigned char>(count),
-                              static_cast<unsigned char>(address >> 8),
-                              static_cast<unsigned char>(address), static_cast<unsigned char>(type)};
+  unsigned char bytes[260] = {
+      static_cast<unsigned char>(count), static_cast<unsigned char>(address >> 8),
+      static_cast<unsigned char>(address), static_cast<unsigned char>(type)};
   unsigned sum = 0;
   for (unsigned i = 0; i < count; ++i) bytes[4 + i] = data[i];
   for (unsigned i = 0; i < 4 + count; ++i) sum += bytes[i];
@@ -67,8 +67,15 @@ int main(int argc, char** argv) {
     put(long_line ? (address == 0x4010 ? filler : "") : DataRecord(address));
   for (unsigned address = 0x4200; address < 0x4260; address += 16) put(DataRecord(address));
   const std::string end = Record(1, 0, no_data, 0);
-  for (unsigned address = 0x4260; written + end.size() < size; address += 16)
-    put(long_line ? filler : DataRecord(address));
+  for (unsigned long address = 0x4260; written + end.size() < size; address += 16) {
+    if (!long_line && address % 0x10000 == 0) {
+      // An extended linear address record starts each 64 KiB segment.
+      const unsigned char upper[2] = {static_cast<unsigned char>(address >> 24),
+                                      static_cast<unsigned char>(address >> 16)};
+      put(Record(4, 0, upper, 2));
+    }
+    put(long_line ? filler : DataRecord(static_cast<unsigned>(address)));
+  }
   put(end);
   return std::fclose(out) == 0 ? 0 : 1;
 }

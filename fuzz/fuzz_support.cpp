@@ -22,7 +22,9 @@ const std::string& ScratchDirectory() {
 }
 }  // namespace
 
-std::string ScratchPath(const std::string& name) { return ScratchDirectory() + "/" + name; }
+std::string ScratchPath(const std::string& name) {
+  return ScratchDirectory() + "/" + name;
+}
 
 void WriteBytes(const std::string& name, const uint8_t* data, size_t size) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);

@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string target;
   bool written = fuzz::ReadBytes(target_name, target);
   fuzz::Require(written == (status == 0), "a target exists exactly after a good run");
-  fuzz::Require(written == (output.find("Successful: new parameters stored in") != std::string::npos),
-                "success is reported exactly when the target is written");
+  fuzz::Require(
+      written == (output.find("Successful: new parameters stored in") != std::string::npos),
+      "success is reported exactly when the target is written");
   if (written) CheckTarget(std::string(data, data + size), target);
   fuzz::Require(fuzz::ScratchNames().size() == (written ? 3u : 2u), "no temporary file remains");
   return 0;

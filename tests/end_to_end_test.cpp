@@ -1,9 +1,8 @@
 // Runs the built tool on files made here and checks its output, its exit
 // status and every file it leaves behind.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <set>
 
@@ -65,7 +64,8 @@ const std::set<std::string> kInputsAndTarget = {"Options.txt", "VoldPack.hex", "
 TEST_F(EndToEnd, EmptyDirectoryGivesTheParameterErrorAndStatusOne) {
   test::TempDir empty;
   RunResult result = test::RunBinary(empty.path, {});
-  EXPECT_EQ(result.output, "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.output,
+            "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(empty.Names().empty());
 }
@@ -92,12 +92,12 @@ TEST_F(EndToEnd, WritesTheParametersIntoTheirCells) {
   for (size_t n = 20; n < 26; ++n)
     for (size_t d = 0; d < 16; d += 2) cells += target[n - 1].substr(9 + 2 * d, 2);
   auto cell = [&](size_t first, size_t count) { return cells.substr(2 * first, 2 * count); };
-  EXPECT_EQ(cell(0, 2), "1E07");                       // SuspendTime 30, Flags 1 + 2 + 4
-  EXPECT_EQ(cell(6, 7), "4E3043414C4C09");             // N0CALL, SSID 9
-  EXPECT_EQ(cell(17, 7), "41505A4B525400");            // APZKRT, SSID 0
-  EXPECT_EQ(cell(24, 10), "484F4D45000000000000");     // HOME
-  EXPECT_EQ(cell(34, 10), "424541434F4E00000000");     // BEACON
-  EXPECT_EQ(target[1].substr(17, 2), "43");            // Flags2 3 + 64
+  EXPECT_EQ(cell(0, 2), "1E07");                    // SuspendTime 30, Flags 1 + 2 + 4
+  EXPECT_EQ(cell(6, 7), "4E3043414C4C09");          // N0CALL, SSID 9
+  EXPECT_EQ(cell(17, 7), "41505A4B525400");         // APZKRT, SSID 0
+  EXPECT_EQ(cell(24, 10), "484F4D45000000000000");  // HOME
+  EXPECT_EQ(cell(34, 10), "424541434F4E00000000");  // BEACON
+  EXPECT_EQ(target[1].substr(17, 2), "43");         // Flags2 3 + 64
   EXPECT_EQ(cell(2, 4), source_[19].substr(17, 2) + source_[19].substr(21, 2) +
                             source_[19].substr(25, 2) + source_[19].substr(29, 2));
 }
@@ -158,11 +158,15 @@ TEST_F(EndToEnd, ListsTheParametersBetweenTheProgressLines) {
             "Flags2=          67\r\n"
             "SourceCall=      N0CALL-9\r\n"
             "DestinationCall= APZKRT-0\r\n"
-            "MessageToCall=   HOME" + zeros6 + "\r\n"
-            "ObjectName=      BEACON" + zeros4 + "\r\n"
-            "Reading source hex file VoldPack.hex...\r\n"
-            "Successful: new parameters stored in Vold_KRT.hex\r\n"
-            "Vold_KRT v2.2 end.\r\n");
+            "MessageToCall=   HOME" +
+                zeros6 +
+                "\r\n"
+                "ObjectName=      BEACON" +
+                zeros4 +
+                "\r\n"
+                "Reading source hex file VoldPack.hex...\r\n"
+                "Successful: new parameters stored in Vold_KRT.hex\r\n"
+                "Vold_KRT v2.2 end.\r\n");
 }
 
 TEST_F(EndToEnd, MissingParameterFileReadsNoImage) {
@@ -170,7 +174,8 @@ TEST_F(EndToEnd, MissingParameterFileReadsNoImage) {
   RunResult result = Run({"/v", "VoldPack.hex"});
   unlink(dir_.Path("Options.txt").c_str());
   result = Run({"/v"});
-  EXPECT_EQ(result.output, "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.output,
+            "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
   EXPECT_EQ(result.status, 1);
 }
 
@@ -194,12 +199,13 @@ TEST_F(EndToEnd, RefusesUnfitImagesAndLeavesTheTargetAlone) {
   for (const auto& [image, error] : cases) {
     WriteSource(image);
     RunResult result = Run();
-    EXPECT_EQ(result.output, "Reading configuration file Options.txt...\r\n"
-                             "Reading source hex file VoldPack.hex...\r\n" +
-                                 error +
-                                 "\r\n"
-                                 "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
-                                 "Vold_KRT v2.2 end.\r\n");
+    EXPECT_EQ(result.output,
+              "Reading configuration file Options.txt...\r\n"
+              "Reading source hex file VoldPack.hex...\r\n" +
+                  error +
+                  "\r\n"
+                  "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
+                  "Vold_KRT v2.2 end.\r\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
     ExpectOnly(kInputsAndTarget);

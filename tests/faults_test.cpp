@@ -2,13 +2,12 @@
 // kind, huge lines and interruption. Whatever happens, an existing target
 // stays as it was and no temporary file remains.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>

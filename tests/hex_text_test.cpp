@@ -8,15 +8,15 @@ namespace vold {
 namespace {
 
 TEST(HexDigits, ConvertBothWays) {
-  const std::pair<char, uint8_t> digits[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15},
+  const std::pair<char, uint8_t> digits[] = {{'0', 0},  {'9', 9},  {'A', 10}, {'F', 15},
                                              {'a', 10}, {'f', 15}, {'G', 16}};
   for (const auto& [ch, value] : digits) EXPECT_EQ(HexDigitValue(ch), value) << ch;
   EXPECT_EQ(HexDigitChar(0), '0');
   EXPECT_EQ(HexDigitChar(9), '9');
   EXPECT_EQ(HexDigitChar(10), 'A');
   EXPECT_EQ(HexDigitChar(15), 'F');
-  const std::pair<TextLine, uint8_t> pairs[] = {{"3F", 63}, {"ff", 255}, {"fF", 255}, {"00", 0},
-                                                {"a0", 160}};
+  const std::pair<TextLine, uint8_t> pairs[] = {
+      {"3F", 63}, {"ff", 255}, {"fF", 255}, {"00", 0}, {"a0", 160}};
   for (const auto& [text, value] : pairs) EXPECT_EQ(HexPairValue(text), value) << text;
   const std::pair<uint8_t, TextLine> bytes[] = {{0, "00"}, {10, "0A"}, {171, "AB"}, {255, "FF"}};
   for (const auto& [value, text] : bytes) EXPECT_EQ(ByteToHex(value), text);
@@ -29,12 +29,9 @@ TEST(ReplaceAt, OverwritesOrAppendsAsTheLineReaches) {
     TextLine text, result;
   };
   const Case cases[] = {
-      {":10420000AABB", 10, "12", ":1042000012BB"},
-      {":1042", 10, "12", ":104212"},
-      {":104200000", 10, "12", ":1042000012"},
-      {"", 18, "3C", "3C"},
-      {":1042000", 9, "12", ":104200012"},
-      {"ABCDEF", 1, "12", "12CDEF"},
+      {":10420000AABB", 10, "12", ":1042000012BB"}, {":1042", 10, "12", ":104212"},
+      {":104200000", 10, "12", ":1042000012"},      {"", 18, "3C", "3C"},
+      {":1042000", 9, "12", ":104200012"},          {"ABCDEF", 1, "12", "12CDEF"},
   };
   for (const Case& c : cases) {
     TextLine line = c.line;
@@ -76,14 +73,14 @@ TEST(IsValidDataRecord, AcceptsOnlyWellFormedDataRecords) {
       {lower, true},
       {long_record, true},
       {test::DataRecord(0, {}), true},
-      {":00000001FF", false},                          // end of file
-      {test::Record(4, 0, {0, 0}), false},             // other type
-      {good.substr(0, good.size() - 1), false},        // odd digit count
+      {":00000001FF", false},                    // end of file
+      {test::Record(4, 0, {0, 0}), false},       // other type
+      {good.substr(0, good.size() - 1), false},  // odd digit count
       {good + "0", false},
       {good + " ", false},
       {"x" + good.substr(1), false},
       {good.substr(0, 3) + "G" + good.substr(4), false},
-      {":0F" + good.substr(3), false},                 // count does not match
+      {":0F" + good.substr(3), false},                  // count does not match
       {good.substr(0, good.size() - 2) + "00", false},  // bad checksum
       {":", false},
       {"", false},

@@ -30,13 +30,14 @@ TEST(ListParameters, PrintsSevenLabelledLinesWithRawArrays) {
   p.DestinationSsid = 0;
   p.MessageToCall = {'H', 'E', 'L', 'L', 'O', ' ', 'W', 'O', 'R', 0};
   p.ObjectName = {'H', 'O', 'M', 'E', 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(ListingOf(p), "SuspendTime=     30\r\n"
-                                      "Flags=           7\r\n"
-                                      "Flags2=          195\r\n"
-                                      "SourceCall=      N0CALL-9\r\n"
-                                      "DestinationCall= AB    -0\r\n"
-                                      "MessageToCall=   HELLO WOR\0\r\n"
-                                      "ObjectName=      HOME\0\0\0\0\0\0\r\n"s);
+  EXPECT_EQ(ListingOf(p),
+            "SuspendTime=     30\r\n"
+            "Flags=           7\r\n"
+            "Flags2=          195\r\n"
+            "SourceCall=      N0CALL-9\r\n"
+            "DestinationCall= AB    -0\r\n"
+            "MessageToCall=   HELLO WOR\0\r\n"
+            "ObjectName=      HOME\0\0\0\0\0\0\r\n"s);
 }
 
 TEST(ListParameters, FollowsAWrongCountWithUnsetFieldsAsNothingOrZero) {
@@ -58,8 +59,11 @@ TEST(ListParameters, FollowsAWrongCountWithUnsetFieldsAsNothingOrZero) {
                         "Flags2=          0\r\n"
                         "SourceCall=      AB    -3\r\n"
                         "DestinationCall= -0\r\n"
-                        "MessageToCall=   " + zeros + "\r\n"
-                        "ObjectName=      " + zeros + "\r\n");
+                        "MessageToCall=   " +
+                        zeros +
+                        "\r\n"
+                        "ObjectName=      " +
+                        zeros + "\r\n");
 }
 
 }  // namespace

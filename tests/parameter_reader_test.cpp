@@ -25,8 +25,8 @@ std::string FileOf(std::vector<std::string> values, const std::string& line_end 
 }
 
 std::vector<std::string> Defaults() {
-  return {"N0CALL", "9", "APZKRT", "0", "1", "2", "4", "0", "0", "0",
-          "30",     "HOME", "BEACON", "3", "1", "0"};
+  return {"N0CALL", "9", "APZKRT", "0",    "1",      "2", "4", "0",
+          "0",      "0", "30",     "HOME", "BEACON", "3", "1", "0"};
 }
 
 std::vector<std::string> With(size_t line, const std::string& value) {
@@ -97,8 +97,7 @@ TEST(ReadParameters, NormalisesValuesByTheirLine) {
       {With(5, "123"), [](auto& p) { EXPECT_EQ(p.Flags, 12 + 2 + 4); }},
       {With(11, "300"), [](auto& p) { EXPECT_EQ(p.SuspendTime, 44); }},
       {With(11, "1234567890"), [](auto& p) { EXPECT_EQ(p.SuspendTime, 123456789 % 256); }},
-      {With(12, "Hello world!"),
-       [](auto& p) { EXPECT_EQ(p.MessageToCall, Array10("HELLO WOR")); }},
+      {With(12, "Hello world!"), [](auto& p) { EXPECT_EQ(p.MessageToCall, Array10("HELLO WOR")); }},
       {With(13, std::string(200, 'z')),
        [](auto& p) { EXPECT_EQ(p.ObjectName, Array10("ZZZZZZZZZ")); }},
       {With(13, ""), [](auto& p) { EXPECT_EQ(p.ObjectName, Bytes10{}); }},
@@ -115,7 +114,9 @@ TEST(ReadParameters, NormalisesValuesByTheirLine) {
 
 TEST(ReadParameters, WeighsTheThreeFlags2Lines) {
   const std::pair<std::array<const char*, 3>, uint8_t> cases[] = {
-      {{"3", "1", "1"}, 195}, {{"5", "2", "0"}, 133}, {{"9", "9", "9"}, (9 + 576 + 1152) % 256},
+      {{"3", "1", "1"}, 195},
+      {{"5", "2", "0"}, 133},
+      {{"9", "9", "9"}, (9 + 576 + 1152) % 256},
       {{"", "", ""}, 0}};
   for (const auto& [digits, flags2] : cases) {
     std::vector<std::string> values = Defaults();
@@ -130,7 +131,8 @@ TEST(ReadParameters, CountsOnlyLinesStartingWithTheMarker) {
   // Ctrl-Z is read.
   Outcome outcome = Read(file);
   EXPECT_FALSE(outcome.go_on);
-  EXPECT_EQ(outcome.output.substr(outcome.output.find("\r\n") + 2), "** ERROR: Wrong parameters\r\n");
+  EXPECT_EQ(outcome.output.substr(outcome.output.find("\r\n") + 2),
+            "** ERROR: Wrong parameters\r\n");
 }
 
 TEST(ReadParameters, WrongCountsStopTheRunButKeepWhatWasApplied) {

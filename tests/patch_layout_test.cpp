@@ -32,7 +32,9 @@ RunState PatchedWindow(const ParameterSet& parameters) {
   return state;
 }
 
-uint8_t DataByte(const TextLine& line, size_t d) { return HexPairValue(line.substr(9 + 2 * d, 2)); }
+uint8_t DataByte(const TextLine& line, size_t d) {
+  return HexPairValue(line.substr(9 + 2 * d, 2));
+}
 
 TEST(CellValues, LaysTheParametersOutInTheirCells) {
   std::array<int, kCellCount> cells = CellValues(SampleParameters());

@@ -39,7 +39,8 @@ TEST(ParseCommandLine, FillsNamesAndFlagFromDefaultsAndArguments) {
 TEST(RunDriver, MissingParameterFileEndsWithErrorAndClosingLineAndStatusOne) {
   test::TempDir dir;
   test::RunResult result = test::RunInProcess(dir.path, {});
-  EXPECT_EQ(result.output, "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.output,
+            "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(dir.Names().empty());
 }

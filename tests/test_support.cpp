@@ -72,7 +72,8 @@ bool Exists(const std::string& path) {
 }
 
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()),
+                                static_cast<uint8_t>(address >> 8),
                                 static_cast<uint8_t>(address & 0xFF), type};
   bytes.insert(bytes.end(), data.begin(), data.end());
   uint8_t sum = 0;
@@ -100,7 +101,8 @@ std::vector<uint8_t> SampleData(uint16_t address, size_t count) {
 std::vector<std::string> MakeImageLines(size_t line_count, size_t anchor_line) {
   std::vector<std::string> lines = {Record(4, 0, {0x00, 0x00})};
   for (size_t n = 2; n < line_count; ++n) {
-    auto address = static_cast<uint16_t>(0x4200 + (static_cast<long>(n) - static_cast<long>(anchor_line)) * 16);
+    auto address = static_cast<uint16_t>(
+        0x4200 + (static_cast<long>(n) - static_cast<long>(anchor_line)) * 16);
     lines.push_back(DataRecord(address, SampleData(address)));
   }
   lines.push_back(Record(1, 0, {}));

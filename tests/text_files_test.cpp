@@ -30,7 +30,9 @@ TEST(ReadLine, SplitsByteStreamsAtLineEnds) {
       {"AB\r\nCD\r\n", {"AB", "CD"}},
       {"AB\nCD\n", {"AB", "CD"}},
       {"AB\rCD", {"AB", "CD"}},
-      {"AB\r\n\x1A" "CD", {"AB"}},
+      {"AB\r\n\x1A"
+       "CD",
+       {"AB"}},
       {"AB\x1A\r\nCD", {"AB"}},
       {"AB\r\rCD\n\nEF", {"AB", "", "CD", "", "EF"}},
       {"AB\n\rCD", {"AB", "", "CD"}},
@@ -60,8 +62,7 @@ TEST(ReadLine, LinesLongerThanTheBufferAreKeptWholeWhenAsked) {
   test::TempDir dir;
   std::string huge(3 * kFileBufferSize + 17, 'h');
   test::WriteBytes(dir.Path("f"), "a\r\n" + huge + "\r\nb\r\n");
-  EXPECT_EQ(ReadAllLines(dir.Path("f"), huge.size() + 10),
-            (std::vector<TextLine>{"a", huge, "b"}));
+  EXPECT_EQ(ReadAllLines(dir.Path("f"), huge.size() + 10), (std::vector<TextLine>{"a", huge, "b"}));
   EXPECT_EQ(ReadAllLines(dir.Path("f")), (std::vector<TextLine>{"a", huge.substr(0, 255), "b"}));
 }
 
@@ -148,6 +149,79 @@ TEST(OpenFiles, DirectoriesAndMissingFilesFailToOpen) {
   EXPECT_FALSE(OpenForWriting(writer, dir.path));
   EXPECT_FALSE(OpenForWriting(writer, dir.Path("no/such/dir/t")));
   EXPECT_TRUE(dir.Names().empty());
+}
+
+}  // namespace
+}  // namespace vold
+
+namespace vold {
+namespace {
+
+// Line end bytes are frequent enough here to meet every case of the scans.
+std::string RandomText(std::mt19937& random, size_t size) {
+  const char alphabet[] = "\r\n\x1A:0A";
+  std::string bytes(size, 'x');
+  for (char& c : bytes) c = random() % 3 == 0 ? alphabet[random() % 6] : 'x';
+  return bytes;
+}
+
+size_t PlainCrLfLinesPrefix(const std::string& bytes) {
+  size_t clean = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      clean = ++i + 1;
+    } else if (IsLineEnd(bytes[i])) {
+      break;
+    }
+  }
+  return clean;
+}
+
+TEST(CrLfLinesPrefix, AgreesWithAPlainScan) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes = RandomText(random, random() % 70);
+    if (round % 2 == 0)  // mostly clean lines, as in real images
+      for (char& c : bytes) c = c == '\n' || c == '\x1A' ? 'x' : c;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+      if (round % 2 == 0 && bytes[i] == '\r') bytes[++i] = '\n';
+    ASSERT_EQ(CrLfLinesPrefix(bytes.data(), bytes.size()), PlainCrLfLinesPrefix(bytes))
+        << testing::PrintToString(bytes);
+  }
+}
+
+TEST(CopyRemainingLines, WritesWhatCopyingLineByLineWrites) {
+  std::mt19937 random(5);
+  test::TempDir dir;
+  std::string clean_block;
+  for (int i = 0; clean_block.size() < 3 * kFileBufferSize; ++i)
+    clean_block += ":10420000" + std::to_string(i) + "\r\n";
+  const std::string inputs[] = {
+      clean_block,
+      clean_block.substr(0, kFileBufferSize - 1) + "\r\n" + clean_block,
+      clean_block + "\n\r\rtail",
+      std::string(kFileBufferSize + 3, 'L') + "\r\n" + clean_block + "\x1A" + clean_block,
+      RandomText(random, 2 * kFileBufferSize + 100),
+      "",
+      "\r",
+  };
+  for (const std::string& input : inputs) {
+    test::WriteBytes(dir.Path("in"), input);
+    for (bool bulk : {false, true}) {
+      TextReader reader;
+      ASSERT_TRUE(OpenForReading(reader, dir.Path("in")));
+      TextWriter writer;
+      ASSERT_TRUE(OpenForWriting(writer, dir.Path(bulk ? "bulk" : "plain")));
+      if (bulk) {
+        CopyRemainingLines(reader, writer);
+      } else {
+        while (!AtEnd(reader)) CopyLine(reader, writer);
+      }
+      ASSERT_TRUE(Close(writer));
+    }
+    ASSERT_EQ(test::ReadBytes(dir.Path("bulk")), test::ReadBytes(dir.Path("plain")))
+        << "input of " << input.size() << " bytes";
+  }
 }
 
 }  // namespace

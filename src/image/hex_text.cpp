@@ -24,9 +24,13 @@ uint8_t HexDigitValue(char ch) {
   return v;
 }
 
-uint8_t HexPairValue(const TextLine& text) { return PairAt(text, 0); }
+uint8_t HexPairValue(const TextLine& text) {
+  return PairAt(text, 0);
+}
 
-char HexDigitChar(uint8_t v) { return static_cast<char>(v > 9 ? v + 55 : v + 48); }
+char HexDigitChar(uint8_t v) {
+  return static_cast<char>(v > 9 ? v + 55 : v + 48);
+}
 
 TextLine ByteToHex(uint8_t b) {
   return TextLine{HexDigitChar(static_cast<uint8_t>(b / 16)), HexDigitChar(b % 16)};

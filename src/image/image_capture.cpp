@@ -21,7 +21,9 @@ bool IsRecordWith(const TextLine& line, size_t minimum, size_t maximum) {
 
 }  // namespace
 
-bool IsAnchorRecord(std::string_view line) { return line.substr(0, 6) == ":10420"; }
+bool IsAnchorRecord(std::string_view line) {
+  return line.substr(0, 6) == ":10420";
+}
 
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   CaptureOutcome outcome;

@@ -24,8 +24,12 @@ constexpr CellRun kDestinationSsidCells{23, 1};
 constexpr CellRun kMessageToCallCells{24, 10};
 constexpr CellRun kObjectNameCells{34, 10};
 
-size_t CellSlot(size_t cell) { return 1 + cell / kCellsPerLine; }
-size_t CellPosition(size_t cell) { return kFirstDataPosition + 4 * (cell % kCellsPerLine); }
+size_t CellSlot(size_t cell) {
+  return 1 + cell / kCellsPerLine;
+}
+size_t CellPosition(size_t cell) {
+  return kFirstDataPosition + 4 * (cell % kCellsPerLine);
+}
 
 template <typename Bytes>
 void PutBytes(std::array<int, kCellCount>& cells, CellRun run, const Bytes& bytes) {

@@ -52,24 +52,46 @@ TextLine ParameterValue(const TextLine& line) {
 
 void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value) {
   switch (number) {
-    case 1: parameters.SourceCall = CallFrom(value); break;
-    case 2: parameters.SourceSsid = NumberFrom(value, 2); break;
-    case 3: parameters.DestinationCall = CallFrom(value); break;
-    case 4: parameters.DestinationSsid = NumberFrom(value, 2); break;
-    case 5: case 6: case 7: case 8: case 9: case 10:
+    case 1:
+      parameters.SourceCall = CallFrom(value);
+      break;
+    case 2:
+      parameters.SourceSsid = NumberFrom(value, 2);
+      break;
+    case 3:
+      parameters.DestinationCall = CallFrom(value);
+      break;
+    case 4:
+      parameters.DestinationSsid = NumberFrom(value, 2);
+      break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
       parameters.Flags = static_cast<uint8_t>(parameters.Flags + NumberFrom(value, 2));
       break;
-    case 11: parameters.SuspendTime = NumberFrom(value, kValueLimit); break;
-    case 12: FillArray(parameters.MessageToCall, value); break;
-    case 13: FillArray(parameters.ObjectName, value); break;
-    case 14: parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value)); break;
+    case 11:
+      parameters.SuspendTime = NumberFrom(value, kValueLimit);
+      break;
+    case 12:
+      FillArray(parameters.MessageToCall, value);
+      break;
+    case 13:
+      FillArray(parameters.ObjectName, value);
+      break;
+    case 14:
+      parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value));
+      break;
     case 15:
       parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value) * 64);
       break;
     case 16:
       parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value) * 128);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -87,7 +109,8 @@ void ReadParameters(RunState& state) {
   size_t number = 1;
   do {
     TextLine line = ReadLine(reader, kParameterLineLimit);
-    if (!line.empty() && line[0] == '>') ApplyParameter(state.Parameters, number++, ParameterValue(line));
+    if (!line.empty() && line[0] == '>')
+      ApplyParameter(state.Parameters, number++, ParameterValue(line));
   } while (!AtEnd(reader));
   Close(reader);
   if (number != kParameterLineCount + 1) {

@@ -21,29 +21,19 @@ inline bool IsLineEnd(char c) {
   return byte == kCarriageReturn || byte == kLineFeed || byte == kCtrlZ;
 }
 
-#if defined(__SSE2__)
-namespace internal {
-struct LineEndMasks {
-  unsigned cr, lf, ctrl_z;
-};
-inline LineEndMasks MasksAt(const char* p) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  auto mask = [&](unsigned char c) {
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)))));
-  };
-  return {mask(kCarriageReturn), mask(kLineFeed), mask(kCtrlZ)};
-}
-}  // namespace internal
-#endif
-
 // The first CR, LF or Ctrl-Z in [begin, end), or end.
 inline const char* FindLineEnd(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
+  const __m128i cr_byte = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i lf_byte = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i ctrl_z_byte = _mm_set1_epi8(static_cast<char>(kCtrlZ));
   for (; end - p >= 16; p += 16) {
-    internal::LineEndMasks m = internal::MasksAt(p);
-    if (unsigned any = m.cr | m.lf | m.ctrl_z) return p + __builtin_ctz(any);
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr_byte), _mm_cmpeq_epi8(bytes, lf_byte)),
+                     _mm_cmpeq_epi8(bytes, ctrl_z_byte));
+    if (int mask = _mm_movemask_epi8(any)) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
   while (p < end && !IsLineEnd(*p)) ++p;
@@ -54,17 +44,34 @@ inline const char* FindLineEnd(const char* begin, const char* end) {
 // whole lines each ending in CR LF, with no other CR, LF or Ctrl-Z: bytes
 // that can be copied to a target as they are.
 inline size_t CrLfLinesPrefix(const char* data, size_t size) {
-  size_t clean = 0;
   size_t i = 0;
 #if defined(__SSE2__)
-  unsigned carry = 0;  // the previous sixteen bytes ended in CR
+  // Sixteen bytes are clean when they hold no Ctrl-Z and their LF bytes are
+  // exactly the bytes after their CR bytes (the CR may end the sixteen
+  // before).
+  const __m128i cr_byte = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i lf_byte = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i ctrl_z_byte = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  __m128i previous_cr = _mm_setzero_si128();
   for (; i + 16 <= size; i += 16) {
-    internal::LineEndMasks m = internal::MasksAt(data + i);
-    if (m.ctrl_z != 0 || m.lf != (((m.cr << 1) | carry) & 0xFFFF)) break;
-    carry = m.cr >> 15;
-    if (m.lf != 0) clean = i + 32 - static_cast<size_t>(__builtin_clz(m.lf));
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i cr = _mm_cmpeq_epi8(bytes, cr_byte);
+    __m128i after_cr = _mm_or_si128(_mm_slli_si128(cr, 1), _mm_srli_si128(previous_cr, 15));
+    __m128i bad = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(bytes, lf_byte), after_cr),
+                               _mm_cmpeq_epi8(bytes, ctrl_z_byte));
+    if (_mm_movemask_epi8(bad) != 0) break;
+    previous_cr = cr;
   }
-  if (carry) return clean;
+  // Bytes [0, i) are clean: they end after their last LF, or in a CR whose
+  // LF must come next.
+  size_t clean = i;
+  while (clean > 0 && data[clean - 1] != '\n') --clean;
+  if (i > 0 && data[i - 1] == '\r') {
+    if (i == size || data[i] != '\n') return clean;
+    clean = ++i;
+  }
+#else
+  size_t clean = 0;
 #endif
   for (; i < size; ++i) {
     unsigned char byte = static_cast<unsigned char>(data[i]);

@@ -5,8 +5,14 @@ namespace {
 bool error_line_written = false;
 }  // namespace
 
-void NoteErrorLine() { error_line_written = true; }
-bool ErrorLineWritten() { return error_line_written; }
-void ForgetErrorLines() { error_line_written = false; }
+void NoteErrorLine() {
+  error_line_written = true;
+}
+bool ErrorLineWritten() {
+  return error_line_written;
+}
+void ForgetErrorLines() {
+  error_line_written = false;
+}
 
 }  // namespace vold

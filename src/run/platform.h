@@ -32,6 +32,10 @@ long ReadFile(int file, char* data, size_t size);
 bool WriteFile(int file, const char* data, size_t size);
 // Waits until what was written has reached the disk.
 bool SyncFile(int file);
+// Asks the system to start writing the given part of a file to the disk
+// now, without waiting, so that the final SyncFile has less left to do.
+// Only a hint: does nothing where the system has no such call.
+void StartWritingOut(int file, unsigned long long offset, unsigned long long length);
 bool CloseFile(int file);
 bool IsTerminal(int file);
 bool IsDirectory(const std::string& name);

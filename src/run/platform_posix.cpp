@@ -47,9 +47,13 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-int LastError() { return errno; }
+int LastError() {
+  return errno;
+}
 
-bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 
 int OpenFileForReading(const std::string& name) {
   int file;
@@ -96,9 +100,22 @@ bool SyncFile(int file) {
   return result == 0 || errno == EINVAL || errno == EROFS;
 }
 
-bool CloseFile(int file) { return close(file) == 0 || errno == EINTR; }
+void StartWritingOut(int file, unsigned long long offset, unsigned long long length) {
+#if defined(__linux__)
+  sync_file_range(file, static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file, (void)offset, (void)length;
+#endif
+}
 
-bool IsTerminal(int file) { return isatty(file) == 1; }
+bool CloseFile(int file) {
+  return close(file) == 0 || errno == EINTR;
+}
+
+bool IsTerminal(int file) {
+  return isatty(file) == 1;
+}
 
 bool IsDirectory(const std::string& name) {
   struct stat info;
@@ -128,7 +145,9 @@ bool ReplaceFile(const std::string& temp_name, const std::string& target) {
   return true;
 }
 
-void RemoveFile(const std::string& name) { unlink(name.c_str()); }
+void RemoveFile(const std::string& name) {
+  unlink(name.c_str());
+}
 
 void WatchTemporaryFile(const std::string& name) {
   watching = 0;
@@ -138,7 +157,9 @@ void WatchTemporaryFile(const std::string& name) {
   watching = 1;
 }
 
-void UnwatchTemporaryFile() { watching = 0; }
+void UnwatchTemporaryFile() {
+  watching = 0;
+}
 
 void InstallInterruptHandlers() {
   struct sigaction action;

@@ -10,9 +10,23 @@ namespace {
 
 constexpr size_t kConsoleBufferSize = 4096;
 
+// A target image is sent on to the disk in pieces of this size while it is
+// written, so that the disk works while the tool copies.
+constexpr unsigned long long kWriteOutStep = 8 << 20;
+
 [[noreturn]] void Fail(const char* operation) {
   int error = platform::LastError();
   throw RuntimeFailure{platform::IsDiskFull(error) ? 101 : error, operation};
+}
+
+void WriteToFile(TextWriter& writer, const char* data, size_t size, const char* operation) {
+  if (!platform::WriteFile(writer.file, data, size)) Fail(operation);
+  writer.written += size;
+  if (!writer.temp_name.empty() && writer.written - writer.sent_to_disk >= kWriteOutStep) {
+    platform::StartWritingOut(writer.file, writer.sent_to_disk,
+                              writer.written - writer.sent_to_disk);
+    writer.sent_to_disk = writer.written;
+  }
 }
 
 // Makes sure at least one unread byte is in the buffer, unless the file is
@@ -118,14 +132,16 @@ TextLine ReadLine(TextReader& reader, size_t keep) {
 }
 
 void SkipLine(TextReader& reader) {
-  TakeLine(reader, [](std::string_view) {}, "ReadLine");
+  TakeLine(
+      reader, [](std::string_view) {}, "ReadLine");
 }
 
 std::string_view PeekLine(TextReader& reader, size_t count) {
   FillAtLeast(reader, std::min(count, reader.buffer.size()), "ReadLine");
   const char* begin = reader.buffer.data() + reader.next;
   size_t available = std::min(count, reader.end - reader.next);
-  return std::string_view(begin, static_cast<size_t>(FindLineEnd(begin, begin + available) - begin));
+  return std::string_view(begin,
+                          static_cast<size_t>(FindLineEnd(begin, begin + available) - begin));
 }
 
 void Close(TextReader& reader) {
@@ -157,17 +173,36 @@ void CopyLine(TextReader& reader, TextWriter& writer) {
 }
 
 void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
-  while (!AtEnd(reader)) {
-    // Lines that already end in CR LF go out as they lie in the buffer.
+  // Lines up to this long are looked at as a run of lines that may already
+  // end in CR LF; longer ones are copied piece by piece as they come.
+  constexpr ptrdiff_t kShortLine = 4096;
+  bool in_line = false;  // part of the current line has been written
+  while (Fill(reader, "ReadLine")) {
     const char* unread = reader.buffer.data() + reader.next;
-    size_t ready = CrLfLinesPrefix(unread, reader.end - reader.next);
-    if (ready == 0) {
-      CopyLine(reader, writer);
+    const char* stop = reader.buffer.data() + reader.end;
+    const char* found = FindLineEnd(unread, stop);
+    if (!in_line && found - unread < kShortLine) {
+      size_t ready = CrLfLinesPrefix(unread, static_cast<size_t>(stop - unread));
+      if (ready > 0) {
+        internal::WriteThrough(writer, std::string_view(unread, ready), "WriteLine");
+        reader.next += ready;
+        continue;
+      }
+    }
+    size_t length = static_cast<size_t>(found - unread);
+    internal::WriteThrough(writer, std::string_view(unread, length), "WriteLine");
+    reader.next += length;
+    if (found == stop) {
+      in_line = in_line || length > 0;
       continue;
     }
-    internal::WriteThrough(writer, std::string_view(unread, ready), "WriteLine");
-    reader.next += ready;
+    bool ends_file = static_cast<unsigned char>(*found) == kCtrlZ;
+    if (!ends_file || in_line || length > 0) internal::EndLine(writer, "WriteLine");
+    if (ends_file) return;
+    ConsumeLineEnd(reader, "ReadLine");
+    in_line = false;
   }
+  if (in_line) internal::EndLine(writer, "WriteLine");
 }
 
 bool Close(TextWriter& writer) {
@@ -182,7 +217,9 @@ bool Close(TextWriter& writer) {
   return true;
 }
 
-TextWriter& Console() { return ConsoleWriter(); }
+TextWriter& Console() {
+  return ConsoleWriter();
+}
 
 void CaptureConsole(std::string* sink) {
   TextWriter& console = ConsoleWriter();
@@ -198,8 +235,8 @@ void Flush(TextWriter& writer, const char* operation) {
   writer.used = 0;
   if (writer.memory != nullptr) {
     writer.memory->append(writer.buffer.data(), count);
-  } else if (!platform::WriteFile(writer.file, writer.buffer.data(), count)) {
-    Fail(operation);
+  } else {
+    WriteToFile(writer, writer.buffer.data(), count, operation);
   }
 }
 
@@ -220,7 +257,7 @@ void WriteThrough(TextWriter& writer, std::string_view bytes, const char* operat
     return;
   }
   Flush(writer, operation);
-  if (!platform::WriteFile(writer.file, bytes.data(), bytes.size())) Fail(operation);
+  WriteToFile(writer, bytes.data(), bytes.size(), operation);
 }
 
 void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation) {

@@ -26,7 +26,7 @@
 
 namespace vold {
 
-constexpr size_t kFileBufferSize = 256 * 1024;
+constexpr size_t kFileBufferSize = 1 << 20;
 // A parameter file line keeps at most this many bytes; the rest is skipped.
 constexpr size_t kParameterLineLimit = 255;
 
@@ -61,6 +61,8 @@ struct TextWriter {
   std::string* memory = nullptr;  // when set, output is kept here instead
   std::string temp_name;          // empty for the console
   std::string target_name;
+  unsigned long long written = 0;       // bytes handed to the file so far
+  unsigned long long sent_to_disk = 0;  // bytes the disk was asked to take
 
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
