@@ -261,3 +261,56 @@ TEST_F(EndToEnd, ExistingTargetKeepsItsPermissionsAndNewOnesFollowTheUmask) {
 
 }  // namespace
 }  // namespace vold
+
+namespace vold {
+namespace {
+
+TEST_F(EndToEnd, HelpAndVersionTouchNoFile) {
+  for (const char* option : {"--help", "-h"}) {
+    RunResult result = Run({option, "x.hex", "y.hex"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.find(
+                  "Usage: vold_krt [/v | PARAMETER_FILE] [SOURCE_IMAGE] [TARGET_IMAGE]\r\n"),
+              result.output.find("Usage:"));
+    EXPECT_NE(result.output.find("--inspect"), std::string::npos);
+    EXPECT_NE(result.output.find("Exit status"), std::string::npos);
+  }
+  RunResult result = Run({"--version"});
+  EXPECT_EQ(result.output, "Vold_KRT v2.2\r\n");
+  EXPECT_EQ(result.status, 0);
+  ExpectOnly({"Options.txt"});
+  // Only the first argument is an option.
+  EXPECT_EQ(Run({"", "--version"}).output.find("Vold_KRT v2.2\r\n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, InspectListsWhatAWrittenImageHolds) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult written = Run({"/v"});
+  ASSERT_EQ(written.status, 0);
+  RunResult inspected = Run({"--inspect", "Vold_KRT.hex"});
+  EXPECT_EQ(inspected.status, 0);
+  std::vector<std::string> listing = test::SplitCrLf(written.output);
+  std::vector<std::string> expected = {"Reading source hex file Vold_KRT.hex..."};
+  expected.insert(expected.end(), listing.begin() + 1, listing.begin() + 8);
+  expected.push_back("Vold_KRT v2.2 end.");
+  EXPECT_EQ(test::SplitCrLf(inspected.output), expected);
+  EXPECT_EQ(dir_.Names().size(), 3u);
+}
+
+TEST_F(EndToEnd, InspectRefusesUnfitAndMissingImages) {
+  WriteSource(test::MakeImageLines(40, 100));
+  RunResult result = Run({"--inspect"});
+  EXPECT_EQ(result.output,
+            "Reading source hex file VoldPack.hex...\r\n"
+            "** ERROR: No parameter record found in Hex file \"VoldPack.hex\"\r\n"
+            "Vold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.status, 1);
+  result = Run({"--inspect", "missing.hex"});
+  EXPECT_EQ(result.output,
+            "** ERROR: No .Hex file \"missing.hex\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.status, 1);
+  ExpectOnly(kInputs);
+}
+
+}  // namespace
+}  // namespace vold

@@ -3,16 +3,37 @@
 #include <cstdio>
 
 #include "image/image_capture.h"
+#include "image/image_inspect.h"
 #include "image/image_write.h"
 #include "image/patch_layout.h"
 #include "params/parameter_reader.h"
 #include "run/messages.h"
 #include "run/text_files.h"
+#include "run/usage.h"
 
 namespace vold {
 namespace {
 
 const char kClosingLine[] = "Vold_KRT v2.2 end.";
+
+// What the first argument asks for.
+enum class Command { kPatch, kHelp, kVersion, kInspect };
+
+Command CommandOf(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return Command::kPatch;
+  const std::string& first = arguments[0];
+  if (first == "--help" || first == "-h") return Command::kHelp;
+  if (first == "--version") return Command::kVersion;
+  if (first == "--inspect") return Command::kInspect;
+  return Command::kPatch;
+}
+
+void RunInspection(const std::vector<std::string>& arguments) {
+  RunState state;
+  ParseCommandLine(state, arguments);  // the image name stands second, as for a normal run
+  InspectImage(state);
+  WriteLine(Console(), kClosingLine);
+}
 
 void RunStages(RunState& state) {
   state.ContinueRun = true;
@@ -21,6 +42,13 @@ void RunStages(RunState& state) {
   CaptureImageLines(state);
   PatchImageLines(state);
   WriteTargetImage(state);
+}
+
+void RunPatch(const std::vector<std::string>& arguments) {
+  RunState state;
+  ParseCommandLine(state, arguments);
+  RunStages(state);
+  WriteLine(Console(), kClosingLine);
 }
 
 // The console itself may be what failed, so nothing here may throw.
@@ -60,10 +88,20 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 int RunDriver(const std::vector<std::string>& arguments) {
   ForgetErrorLines();
   try {
-    RunState state;
-    ParseCommandLine(state, arguments);
-    RunStages(state);
-    WriteLine(Console(), kClosingLine);
+    switch (CommandOf(arguments)) {
+      case Command::kHelp:
+        WriteUsage();
+        break;
+      case Command::kVersion:
+        WriteLine(Console(), kVersionLine);
+        break;
+      case Command::kInspect:
+        RunInspection(arguments);
+        break;
+      case Command::kPatch:
+        RunPatch(arguments);
+        break;
+    }
   } catch (const RuntimeFailure& failure) {
     ReportRuntimeFailure(failure);
     return failure.error;

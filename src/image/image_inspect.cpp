@@ -1,0 +1,14 @@
+#include "image/image_inspect.h"
+
+#include "image/image_capture.h"
+#include "image/patch_layout.h"
+#include "params/parameter_listing.h"
+
+namespace vold {
+
+void InspectImage(RunState& state) {
+  CaptureImageLines(state);
+  if (state.ImageAccepted) ListParameters(ParametersInLines(state.Lines));
+}
+
+}  // namespace vold
