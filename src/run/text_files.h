@@ -16,10 +16,10 @@
 #define VOLD_KRT_RUN_TEXT_FILES_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "run/platform.h"
 #include "run/run_state.h"
@@ -38,9 +38,25 @@ struct RuntimeFailure {
   const char* operation;
 };
 
+// A buffer whose bytes are not cleared when it is made, so that the memory
+// a short file never reaches is never touched.
+struct ByteBuffer {
+  std::unique_ptr<char[]> bytes;
+  size_t length = 0;
+
+  char* data() const { return bytes.get(); }
+  size_t size() const { return length; }
+  bool empty() const { return length == 0; }
+  void resize(size_t new_length) {
+    bytes.reset(new char[new_length]);
+    length = new_length;
+  }
+  char& operator[](size_t i) const { return bytes[i]; }
+};
+
 struct TextReader {
   int file = platform::kNoFile;
-  std::vector<char> buffer;
+  ByteBuffer buffer;
   size_t next = 0;  // the next unread byte in buffer
   size_t end = 0;   // one past the last byte read into buffer
   bool exhausted = false;
@@ -55,7 +71,7 @@ struct TextReader {
 // temporary file beside its target; only Close puts it in the target's place.
 struct TextWriter {
   int file = platform::kNoFile;
-  std::vector<char> buffer;
+  ByteBuffer buffer;
   size_t used = 0;
   bool flush_each_line = false;
   std::string* memory = nullptr;  // when set, output is kept here instead
