@@ -1,10 +1,13 @@
 // Runs the built tool on files made here and checks its output, its exit
 // status and every file it leaves behind.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "image/hex_text.h"
 #include "test_support.h"
@@ -70,11 +73,13 @@ TEST_F(EndToEnd, EmptyDirectoryGivesTheParameterErrorAndStatusOne) {
   EXPECT_TRUE(empty.Names().empty());
 }
 
+#ifndef _WIN32
 TEST_F(EndToEnd, FullStandardOutputEndsTheRunWithStatus101) {
   WriteSource(test::MakeImageLines(40, 20));
   EXPECT_EQ(test::RunBinary(dir_.path, {}, "/dev/full").status, 101);
   ExpectOnly(kInputs);
 }
+#endif
 
 TEST_F(EndToEnd, WritesTheParametersIntoTheirCells) {
   WriteSource(test::MakeImageLines(40, 20));
@@ -172,7 +177,7 @@ TEST_F(EndToEnd, ListsTheParametersBetweenTheProgressLines) {
 TEST_F(EndToEnd, MissingParameterFileReadsNoImage) {
   WriteSource(test::MakeImageLines(40, 20));
   RunResult result = Run({"/v", "VoldPack.hex"});
-  unlink(dir_.Path("Options.txt").c_str());
+  std::filesystem::remove(dir_.Path("Options.txt"));
   result = Run({"/v"});
   EXPECT_EQ(result.output,
             "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
@@ -213,7 +218,7 @@ TEST_F(EndToEnd, RefusesUnfitImagesAndLeavesTheTargetAlone) {
 }
 
 TEST_F(EndToEnd, MissingSourceWritesNothing) {
-  RunResult result = Run({"", "nothing.hex"});
+  RunResult result = Run({"Options.txt", "nothing.hex"});
   EXPECT_EQ(result.output,
             "Reading configuration file Options.txt...\r\n"
             "** ERROR: No .Hex file \"nothing.hex\" found\r\n"
@@ -225,9 +230,9 @@ TEST_F(EndToEnd, MissingSourceWritesNothing) {
 
 TEST_F(EndToEnd, UnwritableTargetPlacesGiveTheWriteError) {
   WriteSource(test::MakeImageLines(40, 20));
-  mkdir(dir_.Path("adir").c_str(), 0755);
+  std::filesystem::create_directory(dir_.Path("adir"));
   for (const char* target : {"no/such/dir/t.hex", "adir"}) {
-    RunResult result = Run({"", "", target});
+    RunResult result = Run({"Options.txt", "VoldPack.hex", target});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"" + std::string(target) +
                                  "\"\r\nVold_KRT v2.2 end.\r\n"),
@@ -238,12 +243,13 @@ TEST_F(EndToEnd, UnwritableTargetPlacesGiveTheWriteError) {
 
 TEST_F(EndToEnd, SourceAndTargetMayBeTheSameFile) {
   WriteSource(test::MakeImageLines(40, 20));
-  RunResult result = Run({"", "VoldPack.hex", "VoldPack.hex"});
+  RunResult result = Run({"Options.txt", "VoldPack.hex", "VoldPack.hex"});
   EXPECT_EQ(result.status, 0);
   ExpectPatchedCopy(Target("VoldPack.hex"), 20);
   ExpectOnly(kInputs);
 }
 
+#ifndef _WIN32
 TEST_F(EndToEnd, ExistingTargetKeepsItsPermissionsAndNewOnesFollowTheUmask) {
   WriteSource(test::MakeImageLines(40, 20));
   test::WriteBytes(dir_.Path("Vold_KRT.hex"), "old\r\n");
@@ -254,10 +260,11 @@ TEST_F(EndToEnd, ExistingTargetKeepsItsPermissionsAndNewOnesFollowTheUmask) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   mode_t mask = umask(0);
   umask(mask);
-  EXPECT_EQ(Run({"", "", "new.hex"}).status, 0);
+  EXPECT_EQ(Run({"Options.txt", "VoldPack.hex", "new.hex"}).status, 0);
   ASSERT_EQ(stat(dir_.Path("new.hex").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
 }
+#endif
 
 }  // namespace
 }  // namespace vold
@@ -280,7 +287,7 @@ TEST_F(EndToEnd, HelpAndVersionTouchNoFile) {
   EXPECT_EQ(result.status, 0);
   ExpectOnly({"Options.txt"});
   // Only the first argument is an option.
-  EXPECT_EQ(Run({"", "--version"}).output.find("Vold_KRT v2.2\r\n"), std::string::npos);
+  EXPECT_EQ(Run({"Options.txt", "--version"}).output.find("Vold_KRT v2.2\r\n"), std::string::npos);
 }
 
 TEST_F(EndToEnd, InspectListsWhatAWrittenImageHolds) {

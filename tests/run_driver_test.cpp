@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/platform.h"
 #include "test_support.h"
 
 namespace vold {
@@ -57,6 +58,26 @@ TEST(RunDriver, GoodRunExitsWithZeroAndRunStatusDoesNotCarryOver) {
             "Reading source hex file VoldPack.hex...\r\n"
             "Successful: new parameters stored in Vold_KRT.hex\r\n"
             "Vold_KRT v2.2 end.\r\n");
+}
+
+}  // namespace
+}  // namespace vold
+
+namespace vold {
+namespace {
+
+TEST(SplitCommandLine, SplitsAtBlanksAndControlBytesWithoutQuoting) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"vold_krt.exe", {}},
+      {"vold_krt.exe /v", {"/v"}},
+      {"vold_krt.exe  \t p.txt\x01s.hex   t.hex  ", {"p.txt", "s.hex", "t.hex"}},
+      {"\"C:\\Program Files\\vold_krt.exe\" /v a.hex", {"/v", "a.hex"}},
+      {"vold_krt.exe \"my file.txt\" \"\"", {"\"my", "file.txt\"", "\"\""}},
+      {"C:\\tools\\vold_krt.exe\t/V", {"/V"}},
+      {"", {}},
+  };
+  for (const auto& [line, arguments] : cases)
+    EXPECT_EQ(platform::SplitCommandLine(line), arguments) << line;
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "test_support.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,10 +19,40 @@
 namespace vold::test {
 namespace {
 
+#ifdef _WIN32
+// Under Wine the build's paths are Unix paths, which Windows sees on Z:.
+std::string NativePath(const std::string& path) {
+  std::string native = path[0] == '/' ? "Z:" + path : path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return native;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + NativePath(text) + "\"";
+}
+
+// The tool takes its arguments from the command line as one string, split
+// at blanks without quoting, so they are passed as they are.
+std::string Argument(const std::string& text) {
+  return text;
+}
+
+int StatusOf(int raw) {
+  return raw;
+}
+
+std::string BinaryCommand(const std::string& directory) {
+  return "cd /d " + Quoted(directory) + " && " + Quoted(VOLD_KRT_BINARY);
+}
+#else
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+std::string Argument(const std::string& text) {
+  return Quoted(text);
 }
 
 int StatusOf(int raw) {
@@ -30,12 +61,26 @@ int StatusOf(int raw) {
   return 128 + WTERMSIG(raw);
 }
 
+std::string BinaryCommand(const std::string& directory) {
+  std::string command = "cd ";
+  command.append(Quoted(directory)).append(" && exec ").append(Quoted(VOLD_KRT_BINARY));
+  return command;
+}
+#endif
+
 }  // namespace
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vold_krt_test.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
+  static std::mt19937_64 random(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("vold_krt_test." + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(candidate)) {
+      path = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempDir::~TempDir() {
@@ -67,8 +112,8 @@ std::string ReadBytes(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
@@ -138,9 +183,8 @@ RunResult RunBinary(const std::string& directory, const std::vector<std::string>
                     const std::string& output_path, const std::string& prelude) {
   TempDir scratch;
   std::string output = output_path.empty() ? scratch.Path("out") : output_path;
-  std::string command = prelude + "cd ";
-  command.append(Quoted(directory)).append(" && exec ").append(Quoted(VOLD_KRT_BINARY));
-  for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
+  std::string command = prelude + BinaryCommand(directory);
+  for (const std::string& argument : arguments) command.append(" ").append(Argument(argument));
   command.append(" > ").append(Quoted(output));
   RunResult result;
   result.status = StatusOf(std::system(command.c_str()));
@@ -160,6 +204,10 @@ RunResult RunInProcess(const std::string& directory, const std::vector<std::stri
 }
 
 bool AcceptedBySrecInfo(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return true;  // srec_info is checked on the build machine
+#endif
   if (std::system("command -v srec_info > /dev/null 2>&1") != 0)
     return std::getenv("VOLD_KRT_REQUIRE_SREC_INFO") == nullptr;
   std::string command = "srec_info ";

@@ -58,6 +58,11 @@ void InstallInterruptHandlers();
 // The arguments after the program name, as the tool's command line rules
 // define them.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// The arguments in a command line handed over as one string (as Windows
+// does): the program name first, in double quotes when it holds blanks,
+// then arguments separated by runs of bytes of value 32 or below, with no
+// quoting at all.
+std::vector<std::string> SplitCommandLine(const char* command_line);
 // Makes standard output carry bytes unchanged.
 void PrepareStandardOutput();
 

@@ -1,0 +1,182 @@
+// Windows implementation of the platform interface, built with MinGW-w64.
+// Files are opened in binary mode throughout, so bytes pass unchanged.
+#define _CRT_RAND_S
+#include <windows.h>
+// windows.h names a function of its own so; this file defines the platform one.
+#undef ReplaceFile
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "run/platform.h"
+
+namespace vold::platform {
+namespace {
+
+// The watched temporary file, kept where the console handler (which runs
+// on a thread of its own) may read it without allocating.
+char watched_path[MAX_PATH * 4];
+volatile LONG watching = 0;
+
+BOOL WINAPI RemoveWatchedFileAndExit(DWORD event) {
+  // The file was opened with FILE_SHARE_DELETE, so it can be deleted while
+  // open; it goes when the process ends.
+  if (watching) DeleteFileA(watched_path);
+  ExitProcess(event == CTRL_C_EVENT ? 128 + 2 : 128 + 15);
+  return TRUE;
+}
+
+void SetErrnoFromLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EACCES;
+      break;
+  }
+}
+
+std::string RandomSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) {
+    unsigned int value = 0;
+    rand_s(&value);
+    suffix += kLetters[value % (sizeof kLetters - 1)];
+  }
+  return suffix;
+}
+
+}  // namespace
+
+int LastError() {
+  return errno;
+}
+
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EFBIG;
+}
+
+int OpenFileForReading(const std::string& name) {
+  if (IsDirectory(name)) {
+    errno = EISDIR;
+    return kNoFile;
+  }
+  int file = _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return file < 0 ? kNoFile : file;
+}
+
+long ReadFile(int file, char* data, size_t size) {
+  unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+  return _read(file, data, count);
+}
+
+bool WriteFile(int file, const char* data, size_t size) {
+  while (size > 0) {
+    unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+    int count = _write(file, data, chunk);
+    if (count < 0) return false;
+    if (count == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool SyncFile(int file) {
+  return _commit(file) == 0;
+}
+
+void StartWritingOut(int, unsigned long long, unsigned long long) {}
+
+bool CloseFile(int file) {
+  return _close(file) == 0;
+}
+
+bool IsTerminal(int file) {
+  return _isatty(file) != 0;
+}
+
+bool IsDirectory(const std::string& name) {
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int CreateFileBeside(const std::string& target, std::string& temp_name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + ".tmp." + RandomSuffix();
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      SetErrnoFromLastError();
+      return kNoFile;
+    }
+    int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file < 0) {
+      CloseHandle(handle);
+      DeleteFileA(name.c_str());
+      return kNoFile;
+    }
+    temp_name = name;
+    return file;
+  }
+  errno = EEXIST;
+  return kNoFile;
+}
+
+bool ReplaceFile(const std::string& temp_name, const std::string& target) {
+  if (MoveFileExA(temp_name.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  SetErrnoFromLastError();
+  return false;
+}
+
+void RemoveFile(const std::string& name) {
+  DeleteFileA(name.c_str());
+}
+
+void WatchTemporaryFile(const std::string& name) {
+  watching = 0;
+  size_t length = name.size() < sizeof watched_path - 1 ? name.size() : sizeof watched_path - 1;
+  std::memcpy(watched_path, name.data(), length);
+  watched_path[length] = '\0';
+  watching = 1;
+}
+
+void UnwatchTemporaryFile() {
+  watching = 0;
+}
+
+void InstallInterruptHandlers() {
+  SetConsoleCtrlHandler(RemoveWatchedFileAndExit, TRUE);
+}
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  return SplitCommandLine(GetCommandLineA());
+}
+
+void PrepareStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+}  // namespace vold::platform
