@@ -77,13 +77,18 @@ TEST_F(Faults, DirectoriesInPlaceOfFilesAreFilesThatFailToOpen) {
 }
 
 TEST_F(Faults, UnwritableTargetDirectoryGivesTheWriteError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
-  mkdir(dir_.Path("locked").c_str(), 0555);
-  RunResult result = test::RunBinary(dir_.path, {"", "", "locked/t.hex"});
+  std::string locked = dir_.Path("locked");
+  mkdir(locked.c_str(), 0555);
+  // Root writes into any directory whatever its mode, but not into a file
+  // system mounted read-only.
+  bool mounted = geteuid() == 0 && mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "") == 0;
+  if (geteuid() == 0 && !mounted) GTEST_SKIP() << "cannot make a directory root cannot write";
+  RunResult result = test::RunBinary(dir_.path, {"Options.txt", "VoldPack.hex", "locked/t.hex"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"locked/t.hex\"\r\n"),
             std::string::npos);
-  EXPECT_TRUE(test::TempDir::NamesIn(dir_.Path("locked")).empty());
+  EXPECT_TRUE(test::TempDir::NamesIn(locked).empty());
+  if (mounted) umount(locked.c_str());
 }
 
 TEST_F(Faults, HugeLinesWithoutLineEndsAreHandled) {

@@ -37,7 +37,6 @@ bool SyncFile(int file);
 // Only a hint: does nothing where the system has no such call.
 void StartWritingOut(int file, unsigned long long offset, unsigned long long length);
 bool CloseFile(int file);
-bool IsTerminal(int file);
 bool IsDirectory(const std::string& name);
 
 // Creates a new empty file in the directory of `target`, under a name no

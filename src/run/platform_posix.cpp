@@ -113,10 +113,6 @@ bool CloseFile(int file) {
   return close(file) == 0 || errno == EINTR;
 }
 
-bool IsTerminal(int file) {
-  return isatty(file) == 1;
-}
-
 bool IsDirectory(const std::string& name) {
   struct stat info;
   return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -111,10 +111,6 @@ bool CloseFile(int file) {
   return _close(file) == 0;
 }
 
-bool IsTerminal(int file) {
-  return _isatty(file) != 0;
-}
-
 bool IsDirectory(const std::string& name) {
   DWORD attributes = GetFileAttributesA(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
