@@ -1,6 +1,7 @@
 #include "run/text_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "run/line_end.h"
@@ -16,6 +17,7 @@ constexpr unsigned long long kWriteOutStep = 8 << 20;
 
 [[noreturn]] void Fail(const char* operation) {
   int error = platform::LastError();
+  if (error == 0) error = EIO;  // never let a failure end the run with status 0
   throw RuntimeFailure{platform::IsDiskFull(error) ? 101 : error, operation};
 }
 
