@@ -226,3 +226,71 @@ TEST(CopyRemainingLines, WritesWhatCopyingLineByLineWrites) {
 
 }  // namespace
 }  // namespace vold
+
+namespace vold {
+namespace {
+
+TEST(FindLineStartingWith, AgreesWithAPlainScan) {
+  std::mt19937 random(3);
+  const std::string prefix = ":10420";
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes;
+    while (bytes.size() < random() % 120)
+      bytes += random() % 3 == 0 ? "\n:10420" : random() % 2 ? "\r\n:1042" : "0x";
+    size_t expected = bytes.size();
+    for (size_t j = 0; j < bytes.size(); ++j)
+      if (bytes[j] == '\n' && bytes.compare(j + 1, prefix.size(), prefix) == 0) {
+        expected = j + 1;
+        break;
+      }
+    ASSERT_EQ(FindLineStartingWith(bytes.data(), bytes.size(), prefix), expected)
+        << testing::PrintToString(bytes);
+  }
+}
+
+// SkipLinesUntil and CopyLinesUntil against a plain loop over the lines.
+TEST(PassLinesUntil, StopsBeforeTheFirstLineWithThePrefix) {
+  std::mt19937 random(9);
+  test::TempDir dir;
+  std::string run;
+  while (run.size() < 2 * kFileBufferSize) run += ":10410000AB\r\n";
+  const std::string inputs[] = {
+      run + ":10420000\r\nafter\r\n",
+      ":10420 first\r\n" + run,
+      run + "x\n" + run + ":1042\r\n:10420\n",
+      run,
+      RandomText(random, kFileBufferSize + 999) + "\r\n:10420\r\n",
+      "",
+  };
+  for (const std::string& input : inputs) {
+    test::WriteBytes(dir.Path("in"), input);
+    TextReader plain;
+    ASSERT_TRUE(OpenForReading(plain, dir.Path("in")));
+    size_t expected_lines = 0;
+    std::string expected_copy;
+    while (!AtEnd(plain) && PeekLine(plain, 6) != ":10420") {
+      expected_copy += ReadLine(plain, SIZE_MAX) + "\r\n";
+      ++expected_lines;
+    }
+    TextLine expected_next = AtEnd(plain) ? "" : ReadLine(plain, SIZE_MAX);
+
+    TextReader skipping;
+    ASSERT_TRUE(OpenForReading(skipping, dir.Path("in")));
+    EXPECT_EQ(SkipLinesUntil(skipping, ":10420"), expected_lines);
+    EXPECT_EQ(AtEnd(skipping) ? "" : ReadLine(skipping, SIZE_MAX), expected_next);
+
+    TextReader copying;
+    ASSERT_TRUE(OpenForReading(copying, dir.Path("in")));
+    {
+      TextWriter writer;
+      ASSERT_TRUE(OpenForWriting(writer, dir.Path("out")));
+      EXPECT_EQ(CopyLinesUntil(copying, writer, ":10420"), expected_lines);
+      ASSERT_TRUE(Close(writer));
+    }
+    EXPECT_EQ(test::ReadBytes(dir.Path("out")), expected_copy);
+    EXPECT_EQ(AtEnd(copying) ? "" : ReadLine(copying, SIZE_MAX), expected_next);
+  }
+}
+
+}  // namespace
+}  // namespace vold

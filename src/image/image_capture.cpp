@@ -29,7 +29,10 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   CaptureOutcome outcome;
   size_t k = 0;
   for (size_t i = 0; !AtEnd(source); ++i) {
-    if (i != 1 && k == 0 && !IsAnchorRecord(PeekLine(source, kAnchorPrefixLength))) {
+    if (i > 1 && k == 0) {  // before the anchor record: nothing to keep
+      i += SkipLinesUntil(source, kAnchorPrefix);
+      if (AtEnd(source)) break;
+    } else if (i == 0 && !IsAnchorRecord(PeekLine(source, kAnchorPrefixLength))) {
       SkipLine(source);
       continue;
     }

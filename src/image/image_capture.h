@@ -19,7 +19,8 @@ namespace vold {
 // A captured line keeps at most this many bytes: more than any valid record
 // has (521), so a line cut here is still refused by the check.
 constexpr size_t kCapturedLineLimit = 1024;
-constexpr size_t kAnchorPrefixLength = 6;
+constexpr std::string_view kAnchorPrefix = ":10420";
+constexpr size_t kAnchorPrefixLength = kAnchorPrefix.size();
 
 // A line whose first six characters are ":10420": a 16-byte data record at
 // an address from 4200 to 420F hex.

@@ -19,6 +19,10 @@ void WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& l
       CopyRemainingLines(source, target);  // nothing left to replace
       return;
     }
+    if (n > 2 && r == 0) {  // everything up to the anchor record stays
+      n += CopyLinesUntil(source, target, kAnchorPrefix);
+      if (AtEnd(source)) return;
+    }
     if (r == 0 && IsAnchorRecord(PeekLine(source, kAnchorPrefixLength))) r = 1;
     if (n == 2) {
       SkipLine(source);

@@ -5,6 +5,8 @@
 #define VOLD_KRT_RUN_LINE_END_H_
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,6 +84,39 @@ inline size_t CrLfLinesPrefix(const char* data, size_t size) {
     }
   }
   return clean;
+}
+
+// The offset of the first byte after an LF in [data, data + size) at which
+// `prefix` (not empty) starts and lies whole, or size when there is none.
+// In a run of whole lines that is where the first line after the first one
+// that starts with `prefix` begins.
+inline size_t FindLineStartingWith(const char* data, size_t size, std::string_view prefix) {
+  const size_t length = prefix.size();
+  auto starts_here = [&](size_t j) {  // the LF at j is followed by prefix
+    return data[j] == '\n' && j + 1 + length <= size &&
+           std::memcmp(data + j + 1, prefix.data(), length) == 0;
+  };
+  size_t j = 0;
+#if defined(__SSE2__)
+  // Only an LF that has the prefix's last byte where it belongs is looked at
+  // closely.
+  const __m128i lf_byte = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i last_byte = _mm_set1_epi8(prefix.back());
+  for (; j + length + 16 <= size; j += 16) {
+    __m128i lf =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j)), lf_byte);
+    __m128i last = _mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j + length)), last_byte);
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lf, last)));
+         mask != 0; mask &= mask - 1) {
+      size_t at = j + static_cast<size_t>(__builtin_ctz(mask));
+      if (starts_here(at)) return at + 1;
+    }
+  }
+#endif
+  for (; j < size; ++j)
+    if (starts_here(j)) return j + 1;
+  return size;
 }
 
 }  // namespace vold

@@ -86,6 +86,30 @@ void TakeLine(TextReader& reader, Take&& take, const char* operation) {
   }
 }
 
+// Passes over whole lines up to the first that starts with `prefix`: runs
+// of lines that end in CR LF go to `pass_run` as they lie in the buffer,
+// other lines one at a time to `pass_line`. Gives the number of lines.
+template <typename PassRun, typename PassLine>
+size_t PassLinesUntil(TextReader& reader, std::string_view prefix, PassRun&& pass_run,
+                      PassLine&& pass_line) {
+  size_t passed = 0;
+  while (!AtEnd(reader) && PeekLine(reader, prefix.size()) != prefix) {
+    const char* unread = reader.buffer.data() + reader.next;
+    size_t ready = CrLfLinesPrefix(unread, reader.end - reader.next);
+    if (ready == 0) {
+      pass_line();
+      ++passed;
+      continue;
+    }
+    // The first line of the run was just found not to start with prefix.
+    size_t length = FindLineStartingWith(unread, ready, prefix);
+    pass_run(std::string_view(unread, length));
+    passed += static_cast<size_t>(std::count(unread, unread + length, '\n'));
+    reader.next += length;
+  }
+  return passed;
+}
+
 TextWriter& ConsoleWriter() {
   static TextWriter console;
   if (console.buffer.empty()) {
@@ -205,6 +229,18 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
     in_line = false;
   }
   if (in_line) internal::EndLine(writer, "WriteLine");
+}
+
+size_t SkipLinesUntil(TextReader& reader, std::string_view prefix) {
+  return PassLinesUntil(
+      reader, prefix, [](std::string_view) {}, [&] { SkipLine(reader); });
+}
+
+size_t CopyLinesUntil(TextReader& reader, TextWriter& writer, std::string_view prefix) {
+  return PassLinesUntil(
+      reader, prefix,
+      [&](std::string_view run) { internal::WriteThrough(writer, run, "WriteLine"); },
+      [&] { CopyLine(reader, writer); });
 }
 
 bool Close(TextWriter& writer) {

@@ -106,6 +106,11 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name);
 void CopyLine(TextReader& reader, TextWriter& writer);
 // CopyLine for every line up to the end of `reader`.
 void CopyRemainingLines(TextReader& reader, TextWriter& writer);
+// SkipLine (or CopyLine) for every line up to the first that starts with
+// `prefix` (not empty), which is left unread. Gives the number of lines
+// passed over.
+size_t SkipLinesUntil(TextReader& reader, std::string_view prefix);
+size_t CopyLinesUntil(TextReader& reader, TextWriter& writer, std::string_view prefix);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
 // in place, in which case the temporary file is gone and the target is
