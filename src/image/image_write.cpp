@@ -13,9 +13,10 @@ void ReportNotWritten(const RunState& state) {
 }  // namespace
 
 void WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines) {
-  size_t r = 0;
+  constexpr size_t kLastSlot = kImageLineCount - 1;
+  size_t r = 0;  // the slot to write next in place of a window line; 0 before the anchor
   for (size_t n = 1; !AtEnd(source); ++n) {
-    if (n > 2 && r > 6) {
+    if (n > 2 && r > kLastSlot) {
       CopyRemainingLines(source, target);  // nothing left to replace
       return;
     }
@@ -27,7 +28,7 @@ void WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& l
     if (n == 2) {
       SkipLine(source);
       WriteLine(target, lines[0]);
-    } else if (r >= 1 && r <= 6) {
+    } else if (r >= 1 && r <= kLastSlot) {
       SkipLine(source);
       WriteLine(target, lines[r++]);
     } else {

@@ -28,13 +28,6 @@ Command CommandOf(const std::vector<std::string>& arguments) {
   return Command::kPatch;
 }
 
-void RunInspection(const std::vector<std::string>& arguments) {
-  RunState state;
-  ParseCommandLine(state, arguments);  // the image name stands second, as for a normal run
-  InspectImage(state);
-  WriteLine(Console(), kClosingLine);
-}
-
 void RunStages(RunState& state) {
   state.ContinueRun = true;
   ReadParameters(state);
@@ -44,10 +37,16 @@ void RunStages(RunState& state) {
   WriteTargetImage(state);
 }
 
-void RunPatch(const std::vector<std::string>& arguments) {
+// A normal run or an inspection, each ended by the closing line. The image
+// to inspect is named second, where a normal run names its source.
+void RunOnFiles(const std::vector<std::string>& arguments, Command command) {
   RunState state;
   ParseCommandLine(state, arguments);
-  RunStages(state);
+  if (command == Command::kInspect) {
+    InspectImage(state);
+  } else {
+    RunStages(state);
+  }
   WriteLine(Console(), kClosingLine);
 }
 
@@ -88,7 +87,7 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 int RunDriver(const std::vector<std::string>& arguments) {
   ForgetErrorLines();
   try {
-    switch (CommandOf(arguments)) {
+    switch (Command command = CommandOf(arguments)) {
       case Command::kHelp:
         WriteUsage();
         break;
@@ -96,10 +95,8 @@ int RunDriver(const std::vector<std::string>& arguments) {
         WriteLine(Console(), kVersionLine);
         break;
       case Command::kInspect:
-        RunInspection(arguments);
-        break;
       case Command::kPatch:
-        RunPatch(arguments);
+        RunOnFiles(arguments, command);
         break;
     }
   } catch (const RuntimeFailure& failure) {
