@@ -25,6 +25,7 @@ uint8_t HexDigitValue(char ch) {
 }
 
 uint8_t HexPairValue(const TextLine& text) {
+  if (text.size() < 2) return 0;
   return PairAt(text, 0);
 }
 

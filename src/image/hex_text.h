@@ -20,7 +20,8 @@ namespace vold {
 // '0'-'9' give 0-9, 'A'-'F' and 'a'-'f' give 10-15. Other characters are not
 // rejected; they give other values.
 uint8_t HexDigitValue(char ch);
-// The byte written by two hex digits, high digit first.
+// The byte written by two hex digits, high digit first; 0 for a text of
+// fewer than two characters.
 uint8_t HexPairValue(const TextLine& text);
 // '0'-'9' for 0-9, 'A'-'F' for 10-15.
 char HexDigitChar(uint8_t v);
