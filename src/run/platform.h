@@ -30,6 +30,8 @@ int OpenFileForReading(const std::string& name);
 long ReadFile(int file, char* data, size_t size);
 // Writes all `size` bytes or fails.
 bool WriteFile(int file, const char* data, size_t size);
+// Writes up to `size` bytes once. Gives the count written, -1 on failure.
+long WriteSome(int file, const char* data, size_t size);
 // Waits until what was written has reached the disk.
 bool SyncFile(int file);
 // Asks the system to start writing the given part of a file to the disk
@@ -52,6 +54,8 @@ void RemoveFile(const std::string& name);
 // process ends with status 128 + the signal number.
 void WatchTemporaryFile(const std::string& name);
 void UnwatchTemporaryFile();
+// The watched file's name, or nullptr; safe to call from a signal handler.
+const char* WatchedTemporaryFile();
 void InstallInterruptHandlers();
 
 // The arguments after the program name, as the tool's command line rules

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,13 +13,8 @@
 namespace vold::platform {
 namespace {
 
-// The path of the watched temporary file, kept where a signal handler may
-// read it without allocating.
-char watched_path[4096];
-volatile sig_atomic_t watching = 0;
-
 extern "C" void RemoveWatchedFileAndExit(int signal_number) {
-  if (watching) unlink(watched_path);
+  if (const char* path = WatchedTemporaryFile()) unlink(path);
   _exit(128 + signal_number);
 }
 
@@ -77,19 +71,11 @@ long ReadFile(int file, char* data, size_t size) {
   return static_cast<long>(count);
 }
 
-bool WriteFile(int file, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t count = write(file, data, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    if (count == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += count;
-    size -= static_cast<size_t>(count);
-  }
-  return true;
+long WriteSome(int file, const char* data, size_t size) {
+  ssize_t count;
+  do count = write(file, data, size);
+  while (count < 0 && errno == EINTR);
+  return static_cast<long>(count);
 }
 
 bool SyncFile(int file) {
@@ -143,18 +129,6 @@ bool ReplaceFile(const std::string& temp_name, const std::string& target) {
 
 void RemoveFile(const std::string& name) {
   unlink(name.c_str());
-}
-
-void WatchTemporaryFile(const std::string& name) {
-  watching = 0;
-  size_t length = std::min(name.size(), sizeof watched_path - 1);
-  std::memcpy(watched_path, name.data(), length);
-  watched_path[length] = '\0';
-  watching = 1;
-}
-
-void UnwatchTemporaryFile() {
-  watching = 0;
 }
 
 void InstallInterruptHandlers() {

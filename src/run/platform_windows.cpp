@@ -18,15 +18,11 @@
 namespace vold::platform {
 namespace {
 
-// The watched temporary file, kept where the console handler (which runs
-// on a thread of its own) may read it without allocating.
-char watched_path[MAX_PATH * 4];
-volatile LONG watching = 0;
-
+// Runs on a thread of its own while the main thread may be writing.
 BOOL WINAPI RemoveWatchedFileAndExit(DWORD event) {
   // The file was opened with FILE_SHARE_DELETE, so it can be deleted while
   // open; it goes when the process ends.
-  if (watching) DeleteFileA(watched_path);
+  if (const char* path = WatchedTemporaryFile()) DeleteFileA(path);
   ExitProcess(event == CTRL_C_EVENT ? 128 + 2 : 128 + 15);
   return TRUE;
 }
@@ -86,19 +82,9 @@ long ReadFile(int file, char* data, size_t size) {
   return _read(file, data, count);
 }
 
-bool WriteFile(int file, const char* data, size_t size) {
-  while (size > 0) {
-    unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-    int count = _write(file, data, chunk);
-    if (count < 0) return false;
-    if (count == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += count;
-    size -= static_cast<size_t>(count);
-  }
-  return true;
+long WriteSome(int file, const char* data, size_t size) {
+  unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+  return _write(file, data, count);
 }
 
 bool SyncFile(int file) {
@@ -149,18 +135,6 @@ bool ReplaceFile(const std::string& temp_name, const std::string& target) {
 
 void RemoveFile(const std::string& name) {
   DeleteFileA(name.c_str());
-}
-
-void WatchTemporaryFile(const std::string& name) {
-  watching = 0;
-  size_t length = name.size() < sizeof watched_path - 1 ? name.size() : sizeof watched_path - 1;
-  std::memcpy(watched_path, name.data(), length);
-  watched_path[length] = '\0';
-  watching = 1;
-}
-
-void UnwatchTemporaryFile() {
-  watching = 0;
 }
 
 void InstallInterruptHandlers() {
