@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "test_support.h"
@@ -18,6 +19,13 @@ namespace vold {
 namespace {
 
 using test::RunResult;
+
+// Unmounts a file system mounted for a test, however the test ends.
+struct Mounted {
+  explicit Mounted(std::string point) : path(std::move(point)) {}
+  ~Mounted() { umount(path.c_str()); }
+  std::string path;
+};
 
 std::string LastLine(const std::string& output) {
   std::vector<std::string> lines = test::SplitCrLf(output);
@@ -57,12 +65,12 @@ TEST_F(Faults, FullTmpfsIsADiskFullRuntimeError) {
   test::TempDir small;
   if (mount("tmpfs", small.path.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount tmpfs here";
+  Mounted mounted(small.path);
   test::WriteBytes(small.Path("Vold_KRT.hex"), "precious\r\n");
   RunResult result = test::RunBinary(dir_.path, {"", "", small.Path("Vold_KRT.hex")});
   EXPECT_EQ(result.status, 101);
   EXPECT_EQ(LastLine(result.output).substr(0, 21), "Runtime error 101 at ");
   ExpectTargetUntouched(small.path);
-  umount(small.path.c_str());
 }
 
 TEST_F(Faults, DirectoriesInPlaceOfFilesAreFilesThatFailToOpen) {
@@ -83,12 +91,12 @@ TEST_F(Faults, UnwritableTargetDirectoryGivesTheWriteError) {
   // system mounted read-only.
   bool mounted = geteuid() == 0 && mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "") == 0;
   if (geteuid() == 0 && !mounted) GTEST_SKIP() << "cannot make a directory root cannot write";
+  std::unique_ptr<Mounted> unmount = mounted ? std::make_unique<Mounted>(locked) : nullptr;
   RunResult result = test::RunBinary(dir_.path, {"Options.txt", "VoldPack.hex", "locked/t.hex"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"locked/t.hex\"\r\n"),
             std::string::npos);
   EXPECT_TRUE(test::TempDir::NamesIn(locked).empty());
-  if (mounted) umount(locked.c_str());
 }
 
 TEST_F(Faults, HugeLinesWithoutLineEndsAreHandled) {
