@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kValueLimit = 9;
 constexpr size_t kCallLength = 6;
+// SSIDs and flags are read from the first two characters of their values.
+constexpr size_t kShortNumberLength = 2;
 
 TextLine CallFrom(const TextLine& value) {
   TextLine call = value.substr(0, kCallLength);
@@ -56,13 +58,13 @@ void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& val
       parameters.SourceCall = CallFrom(value);
       break;
     case 2:
-      parameters.SourceSsid = NumberFrom(value, 2);
+      parameters.SourceSsid = NumberFrom(value, kShortNumberLength);
       break;
     case 3:
       parameters.DestinationCall = CallFrom(value);
       break;
     case 4:
-      parameters.DestinationSsid = NumberFrom(value, 2);
+      parameters.DestinationSsid = NumberFrom(value, kShortNumberLength);
       break;
     case 5:
     case 6:
@@ -70,7 +72,8 @@ void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& val
     case 8:
     case 9:
     case 10:
-      parameters.Flags = static_cast<uint8_t>(parameters.Flags + NumberFrom(value, 2));
+      parameters.Flags =
+          static_cast<uint8_t>(parameters.Flags + NumberFrom(value, kShortNumberLength));
       break;
     case 11:
       parameters.SuspendTime = NumberFrom(value, kValueLimit);
