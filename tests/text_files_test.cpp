@@ -180,7 +180,7 @@ size_t PlainCrLfLinesPrefix(const std::string& bytes) {
 TEST(CrLfLinesPrefix, AgreesWithAPlainScan) {
   std::mt19937 random(11);
   for (int round = 0; round < 5000; ++round) {
-    std::string bytes = RandomText(random, random() % 70);
+    std::string bytes = RandomText(random, random() % 200);
     if (round % 2 == 0)  // mostly clean lines, as in real images
       for (char& c : bytes) c = c == '\n' || c == '\x1A' ? 'x' : c;
     for (size_t i = 0; i + 1 < bytes.size(); ++i)

@@ -55,13 +55,28 @@ inline size_t CrLfLinesPrefix(const char* data, size_t size) {
   const __m128i lf_byte = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i ctrl_z_byte = _mm_set1_epi8(static_cast<char>(kCtrlZ));
   __m128i previous_cr = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i cr = _mm_cmpeq_epi8(bytes, cr_byte);
-    __m128i after_cr = _mm_or_si128(_mm_slli_si128(cr, 1), _mm_srli_si128(previous_cr, 15));
-    __m128i bad = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(bytes, lf_byte), after_cr),
-                               _mm_cmpeq_epi8(bytes, ctrl_z_byte));
+  // The bytes of sixteen that break the rule, given the CR bytes of the
+  // sixteen before.
+  auto bad_bytes = [&](const char* p, __m128i& cr, __m128i cr_before) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    cr = _mm_cmpeq_epi8(bytes, cr_byte);
+    __m128i after_cr = _mm_or_si128(_mm_slli_si128(cr, 1), _mm_srli_si128(cr_before, 15));
+    return _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(bytes, lf_byte), after_cr),
+                        _mm_cmpeq_epi8(bytes, ctrl_z_byte));
+  };
+  // Sixty-four bytes at a time while all is clean, then sixteen.
+  for (; i + 64 <= size; i += 64) {
+    __m128i cr0, cr1, cr2, cr3;
+    __m128i bad = bad_bytes(data + i, cr0, previous_cr);
+    bad = _mm_or_si128(bad, bad_bytes(data + i + 16, cr1, cr0));
+    bad = _mm_or_si128(bad, bad_bytes(data + i + 32, cr2, cr1));
+    bad = _mm_or_si128(bad, bad_bytes(data + i + 48, cr3, cr2));
     if (_mm_movemask_epi8(bad) != 0) break;
+    previous_cr = cr3;
+  }
+  for (; i + 16 <= size; i += 16) {
+    __m128i cr;
+    if (_mm_movemask_epi8(bad_bytes(data + i, cr, previous_cr)) != 0) break;
     previous_cr = cr;
   }
   // Bytes [0, i) are clean: they end after their last LF, or in a CR whose

@@ -94,18 +94,20 @@ size_t PassLinesUntil(TextReader& reader, std::string_view prefix, PassRun&& pas
                       PassLine&& pass_line) {
   size_t passed = 0;
   while (!AtEnd(reader) && PeekLine(reader, prefix.size()) != prefix) {
+    // The first line was just found not to start with prefix; where lines
+    // end in LF, the line that does start with it begins at `found`. Only
+    // the lines before it need to be looked at.
     const char* unread = reader.buffer.data() + reader.next;
-    size_t ready = CrLfLinesPrefix(unread, reader.end - reader.next);
+    size_t found = FindLineStartingWith(unread, reader.end - reader.next, prefix);
+    size_t ready = CrLfLinesPrefix(unread, found);
     if (ready == 0) {
       pass_line();
       ++passed;
       continue;
     }
-    // The first line of the run was just found not to start with prefix.
-    size_t length = FindLineStartingWith(unread, ready, prefix);
-    pass_run(std::string_view(unread, length));
-    passed += static_cast<size_t>(std::count(unread, unread + length, '\n'));
-    reader.next += length;
+    pass_run(std::string_view(unread, ready));
+    passed += static_cast<size_t>(std::count(unread, unread + ready, '\n'));
+    reader.next += ready;
   }
   return passed;
 }
