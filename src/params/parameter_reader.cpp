@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kValueLimit = 9;
 constexpr size_t kCallLength = 6;
+// Parameter lines 14, 15 and 16 add their digit to Flags2 with these weights.
+constexpr unsigned kFlags2Weights[] = {1, 64, 128};
 // SSIDs and flags are read from the first two characters of their values.
 constexpr size_t kShortNumberLength = 2;
 
@@ -85,13 +87,10 @@ void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& val
       FillArray(parameters.ObjectName, value);
       break;
     case 14:
-      parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value));
-      break;
     case 15:
-      parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value) * 64);
-      break;
     case 16:
-      parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value) * 128);
+      parameters.Flags2 =
+          static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value) * kFlags2Weights[number - 14]);
       break;
     default:
       break;
