@@ -22,7 +22,7 @@ bool IsRecordWith(const TextLine& line, size_t minimum, size_t maximum) {
 }  // namespace
 
 bool IsAnchorRecord(std::string_view line) {
-  return line.substr(0, 6) == ":10420";
+  return line.substr(0, kAnchorPrefixLength) == kAnchorPrefix;
 }
 
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
