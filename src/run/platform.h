@@ -17,6 +17,7 @@ namespace vold::platform {
 
 constexpr int kNoFile = -1;
 constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 
 // The error number of the last failed call.
 int LastError();
@@ -66,7 +67,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // then arguments separated by runs of bytes of value 32 or below, with no
 // quoting at all.
 std::vector<std::string> SplitCommandLine(const char* command_line);
-// Makes standard output carry bytes unchanged.
+// Makes standard output and standard error carry bytes unchanged.
 void PrepareStandardOutput();
 
 }  // namespace vold::platform

@@ -147,6 +147,7 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 
 void PrepareStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace vold::platform

@@ -7,6 +7,7 @@
 #include "image/image_write.h"
 #include "image/patch_layout.h"
 #include "params/parameter_reader.h"
+#include "run/diagnostics.h"
 #include "run/messages.h"
 #include "run/text_files.h"
 #include "run/usage.h"
@@ -86,6 +87,8 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 
 int RunDriver(const std::vector<std::string>& arguments) {
   ForgetErrorLines();
+  ForgetDiagnostics();
+  SendDiagnosticsToConsole(false);
   try {
     switch (Command command = CommandOf(arguments)) {
       case Command::kHelp:

@@ -1,0 +1,75 @@
+#include "run/diagnostics.h"
+
+#include <cstring>
+
+#include "run/platform.h"
+#include "run/text_files.h"
+
+namespace vold {
+namespace {
+
+size_t diagnostic_count = 0;
+bool diagnostics_to_console = false;
+
+TextWriter& StandardError() {
+  static TextWriter writer;
+  if (writer.file == platform::kNoFile && writer.memory == nullptr) {
+    writer.file = platform::kStandardError;
+    writer.flush_each_line = true;
+  }
+  return writer;
+}
+
+template <typename... Parts>
+void WriteDiagnosticLine(const Parts&... parts) {
+  if (diagnostics_to_console) {
+    WriteLine(Console(), parts...);
+    return;
+  }
+  TextWriter& writer = StandardError();
+  try {
+    WriteLine(writer, parts...);
+  } catch (const RuntimeFailure&) {
+    writer.used = 0;  // standard error is closed or full: the reason is lost
+  }
+}
+
+}  // namespace
+
+void WriteWarningAt(std::string_view file_name, size_t line, std::string_view text) {
+  ++diagnostic_count;
+  WriteDiagnosticLine(file_name, ":", line, ": warning: ", text);
+}
+
+void WriteErrorAt(std::string_view file_name, size_t line, std::string_view text) {
+  ++diagnostic_count;
+  WriteDiagnosticLine(file_name, ":", line, ": error: ", text);
+}
+
+void WriteToolMessage(std::string_view text) {
+  WriteDiagnosticLine("vold_krt: ", text);
+}
+
+size_t DiagnosticCount() {
+  return diagnostic_count;
+}
+
+void ForgetDiagnostics() {
+  diagnostic_count = 0;
+}
+
+void SendDiagnosticsToConsole(bool to_console) {
+  diagnostics_to_console = to_console;
+}
+
+void CaptureDiagnostics(std::string* sink) {
+  TextWriter& writer = StandardError();
+  writer.used = 0;
+  writer.memory = sink;
+}
+
+std::string SystemErrorText(int error) {
+  return std::strerror(error);
+}
+
+}  // namespace vold

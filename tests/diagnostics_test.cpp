@@ -1,0 +1,52 @@
+#include "run/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "run/text_files.h"
+
+namespace vold {
+namespace {
+
+TEST(Diagnostics, WriteCompilerStyleLinesToStandardErrorAndCountWarningsAndErrors) {
+  std::string errors, console;
+  CaptureDiagnostics(&errors);
+  CaptureConsole(&console);
+  ForgetDiagnostics();
+  WriteWarningAt("p.txt", 3, "call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used");
+  WriteErrorAt("dir/p.txt", 17, "a 17th parameter line");
+  WriteToolMessage("No such file or directory");
+  EXPECT_EQ(DiagnosticCount(), 2u);
+  ForgetDiagnostics();
+  EXPECT_EQ(DiagnosticCount(), 0u);
+  CaptureConsole(nullptr);
+  CaptureDiagnostics(nullptr);
+  EXPECT_EQ(errors,
+            "p.txt:3: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is "
+            "used\r\n"
+            "dir/p.txt:17: error: a 17th parameter line\r\n"
+            "vold_krt: No such file or directory\r\n");
+  EXPECT_EQ(console, "");
+}
+
+TEST(Diagnostics, GoToTheConsoleWhenAskedTo) {
+  std::string errors, console;
+  CaptureDiagnostics(&errors);
+  CaptureConsole(&console);
+  SendDiagnosticsToConsole(true);
+  WriteWarningAt("p.txt", 1, "w");
+  WriteToolMessage("m");
+  SendDiagnosticsToConsole(false);
+  CaptureConsole(nullptr);
+  CaptureDiagnostics(nullptr);
+  EXPECT_EQ(console, "p.txt:1: warning: w\r\nvold_krt: m\r\n");
+  EXPECT_EQ(errors, "");
+}
+
+TEST(Diagnostics, SystemErrorTextGivesTheSystemsWords) {
+  EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace vold
