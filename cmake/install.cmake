@@ -1,0 +1,65 @@
+# What `cmake --install` puts in place, and so what the packages hold: the
+# tool, its manual page and, under share/doc/vold-krt, the licence and the
+# changelog in the form Debian expects.
+include(GNUInstallDirs)
+
+install(TARGETS vold_krt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+find_program(VOLD_KRT_GZIP gzip)
+if(VOLD_KRT_GZIP AND NOT WIN32)
+  set(VOLD_KRT_GZIP_DEFAULT ON)
+else()
+  set(VOLD_KRT_GZIP_DEFAULT OFF)
+endif()
+option(VOLD_KRT_GZIP_MANUAL "Install the manual page and changelog gzipped, as man-db expects"
+       ${VOLD_KRT_GZIP_DEFAULT})
+
+# Compresses INPUT into OUTPUT at build time. -n leaves out the file name and
+# time stamp, so the same input always gives the same bytes.
+function(vold_krt_gzip target input output)
+  get_filename_component(directory ${output} DIRECTORY)
+  file(MAKE_DIRECTORY ${directory})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${VOLD_KRT_GZIP} -9n -c ${input} > ${output}
+    DEPENDS ${input}
+    COMMENT "Compressing ${output}")
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
+
+set(VOLD_KRT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vold-krt)
+set(VOLD_KRT_MAINTAINER "vold_krt developers <vold-krt@example.org>" CACHE STRING
+    "Maintainer named in the package and its changelog: NAME <ADDRESS>")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+               ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+
+# The licence as a machine-readable Debian copyright file: its text,
+# indented by one space, with an empty line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE VOLD_KRT_LICENSE)
+string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" VOLD_KRT_LICENSE
+       "${VOLD_KRT_LICENSE}")
+string(REGEX REPLACE "\n+$" "" VOLD_KRT_LICENSE "${VOLD_KRT_LICENSE}")
+string(REPLACE "\n\n" "\n.\n" VOLD_KRT_LICENSE "${VOLD_KRT_LICENSE}")
+string(REPLACE "\n" "\n " VOLD_KRT_LICENSE " ${VOLD_KRT_LICENSE}")
+file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: vold_krt
+
+Files: *
+Copyright: 2026 vold_krt developers
+License: Expat
+${VOLD_KRT_LICENSE}
+")
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${VOLD_KRT_DOCDIR})
+
+if(VOLD_KRT_GZIP_MANUAL)
+  vold_krt_gzip(vold_krt_manual ${PROJECT_SOURCE_DIR}/doc/vold_krt.1
+                ${PROJECT_BINARY_DIR}/doc/vold_krt.1.gz)
+  vold_krt_gzip(vold_krt_changelog ${PROJECT_BINARY_DIR}/debian/changelog
+                ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/vold_krt.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${VOLD_KRT_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/vold_krt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/changelog DESTINATION ${VOLD_KRT_DOCDIR})
+endif()
