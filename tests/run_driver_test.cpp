@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "run/platform.h"
 #include "test_support.h"
 
@@ -75,9 +77,16 @@ TEST(SplitCommandLine, SplitsAtBlanksAndControlBytesWithoutQuoting) {
       {"vold_krt.exe \"my file.txt\" \"\"", {"\"my", "file.txt\"", "\"\""}},
       {"C:\\tools\\vold_krt.exe\t/V", {"/V"}},
       {"", {}},
+      // A program name whose quote never closes takes the whole line.
+      {"\"C:\\vold_krt.exe /v", {}},
+      {"\"", {}},
   };
-  for (const auto& [line, arguments] : cases)
-    EXPECT_EQ(platform::SplitCommandLine(line), arguments) << line;
+  for (const auto& [line, arguments] : cases) {
+    // A heap copy of exactly the line and its end byte, so that the
+    // sanitizer build catches any read past the end.
+    std::vector<char> exact(line, line + std::strlen(line) + 1);
+    EXPECT_EQ(platform::SplitCommandLine(exact.data()), arguments) << line;
+  }
 }
 
 }  // namespace
