@@ -290,6 +290,26 @@ TEST_F(EndToEnd, HelpAndVersionTouchNoFile) {
   EXPECT_EQ(Run({"Options.txt", "--version"}).output.find("Vold_KRT v2.2\r\n"), std::string::npos);
 }
 
+// Each build tells the truth about its own system's command line.
+TEST_F(EndToEnd, HelpSaysHowThisSystemTakesNames) {
+  const std::string help = Run({"--help"}).output;
+  RunResult asked = Run({"/?"});
+#ifdef _WIN32
+  EXPECT_NE(help.find("Names cannot hold blanks or quotes, and there are no empty arguments"),
+            std::string::npos);
+  EXPECT_NE(help.find("write the default name"), std::string::npos);
+  EXPECT_EQ(help.find("An empty argument"), std::string::npos);
+  EXPECT_EQ(asked.output, help);
+  EXPECT_EQ(asked.status, 0);
+#else
+  EXPECT_NE(help.find("An empty argument (\"\") keeps its default."), std::string::npos);
+  EXPECT_EQ(help.find("/?"), std::string::npos);
+  EXPECT_EQ(asked.output, "** ERROR: No Input file \"/?\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(asked.status, 1);
+#endif
+  ExpectOnly({"Options.txt"});
+}
+
 TEST_F(EndToEnd, InspectListsWhatAWrittenImageHolds) {
   WriteSource(test::MakeImageLines(40, 20));
   RunResult written = Run({"/v"});

@@ -67,6 +67,14 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // then arguments separated by runs of bytes of value 32 or below, with no
 // quoting at all.
 std::vector<std::string> SplitCommandLine(const char* command_line);
+// The command line conventions of a system, which decide what the usage
+// text promises and whether "/?" asks for help.
+enum class CommandLineStyle {
+  kPosix,    // separate arguments; "" is an empty argument
+  kWindows,  // one string split at blanks without quoting; "/?" asks for help
+};
+// The conventions of the system this build runs on.
+CommandLineStyle NativeCommandLineStyle();
 // Makes standard output and standard error carry bytes unchanged.
 void PrepareStandardOutput();
 

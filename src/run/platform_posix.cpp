@@ -151,6 +151,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+CommandLineStyle NativeCommandLineStyle() {
+  return CommandLineStyle::kPosix;
+}
+
 void PrepareStandardOutput() {}
 
 }  // namespace vold::platform

@@ -145,6 +145,10 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   return SplitCommandLine(GetCommandLineA());
 }
 
+CommandLineStyle NativeCommandLineStyle() {
+  return CommandLineStyle::kWindows;
+}
+
 void PrepareStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

@@ -20,10 +20,13 @@ const char kClosingLine[] = "Vold_KRT v2.2 end.";
 // What the first argument asks for.
 enum class Command { kPatch, kHelp, kVersion, kInspect };
 
-Command CommandOf(const std::vector<std::string>& arguments) {
+// "/?" cannot name a Windows file, so there it asks for help; elsewhere it
+// stays a parameter file name.
+Command CommandOf(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
   if (arguments.empty()) return Command::kPatch;
   const std::string& first = arguments[0];
   if (first == "--help" || first == "-h") return Command::kHelp;
+  if (first == "/?" && style == platform::CommandLineStyle::kWindows) return Command::kHelp;
   if (first == "--version") return Command::kVersion;
   if (first == "--inspect") return Command::kInspect;
   return Command::kPatch;
@@ -85,14 +88,14 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
   if (arguments.size() > 2 && !arguments[2].empty()) state.TargetImageName = arguments[2];
 }
 
-int RunDriver(const std::vector<std::string>& arguments) {
+int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
   ForgetErrorLines();
   ForgetDiagnostics();
   SendDiagnosticsToConsole(false);
   try {
-    switch (Command command = CommandOf(arguments)) {
+    switch (Command command = CommandOf(arguments, style)) {
       case Command::kHelp:
-        WriteUsage();
+        WriteUsage(style);
         break;
       case Command::kVersion:
         WriteLine(Console(), kVersionLine);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/platform.h"
 #include "run/run_state.h"
 
 namespace vold {
@@ -14,10 +15,12 @@ namespace vold {
 // and ShowParameters. Arguments after the third are ignored.
 void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments);
 
-// Runs the tool on the arguments after the program name and gives the exit
-// status: 0 for a run without an error line, 1 after one, the error number
-// after a runtime failure.
-int RunDriver(const std::vector<std::string>& arguments);
+// Runs the tool on the arguments after the program name, read by the
+// command line conventions of `style`, and gives the exit status: 0 for a
+// run without an error line, 1 after one, the error number after a runtime
+// failure.
+int RunDriver(const std::vector<std::string>& arguments,
+              platform::CommandLineStyle style = platform::NativeCommandLineStyle());
 
 }  // namespace vold
 

@@ -3,32 +3,64 @@
 #include "run/text_files.h"
 
 namespace vold {
+namespace {
 
-void WriteUsage() {
-  static const char* const kLines[] = {
-      "Vold_KRT v2.2: writes device parameters from a parameter file into a device",
-      "program image (Intel HEX) and writes the new image with valid checksums.",
-      "",
-      "Usage: vold_krt [/v | PARAMETER_FILE] [SOURCE_IMAGE] [TARGET_IMAGE]",
-      "       vold_krt --inspect [IMAGE]",
-      "       vold_krt --help | --version",
-      "",
-      "  PARAMETER_FILE  sixteen parameter lines starting with \">\" (default Options.txt)",
-      "  SOURCE_IMAGE    the image to read (default VoldPack.hex)",
-      "  TARGET_IMAGE    the image to write (default Vold_KRT.hex)",
-      "  /v              list the parameters; the parameter file is then Options.txt",
-      "  --inspect       list the parameters IMAGE holds (default VoldPack.hex);",
-      "                  nothing is written",
-      "  -h, --help      show this text",
-      "  --version       show the version",
-      "",
-      "An empty argument (\"\") keeps its default. The target is replaced only by a",
-      "complete new image; on any failure an existing target stays as it was.",
-      "",
-      "Exit status: 0 when no error was reported, 1 after an \"** ERROR: \" line,",
-      "101 when the disk is full, otherwise the system's error number.",
-  };
-  for (const char* line : kLines) WriteLine(Console(), line);
+using platform::CommandLineStyle;
+
+// Which systems a line of the usage text is shown on.
+enum class ShownOn { kEvery, kPosix, kWindows };
+
+struct UsageLine {
+  ShownOn shown_on;
+  const char* text;
+};
+
+// Windows hands over the command line as one string, split at blanks with
+// no quoting, so "" there is a name of two quote marks, not an empty
+// argument; and "/?" is its own way to ask for help.
+constexpr UsageLine kUsage[] = {
+    {ShownOn::kEvery,
+     "Vold_KRT v2.2: writes device parameters from a parameter file into a device"},
+    {ShownOn::kEvery, "program image (Intel HEX) and writes the new image with valid checksums."},
+    {ShownOn::kEvery, ""},
+    {ShownOn::kEvery, "Usage: vold_krt [/v | PARAMETER_FILE] [SOURCE_IMAGE] [TARGET_IMAGE]"},
+    {ShownOn::kEvery, "       vold_krt --inspect [IMAGE]"},
+    {ShownOn::kPosix, "       vold_krt --help | --version"},
+    {ShownOn::kWindows, "       vold_krt /? | --help | --version"},
+    {ShownOn::kEvery, ""},
+    {ShownOn::kEvery,
+     "  PARAMETER_FILE  sixteen parameter lines starting with \">\" (default Options.txt)"},
+    {ShownOn::kEvery, "  SOURCE_IMAGE    the image to read (default VoldPack.hex)"},
+    {ShownOn::kEvery, "  TARGET_IMAGE    the image to write (default Vold_KRT.hex)"},
+    {ShownOn::kEvery,
+     "  /v              list the parameters; the parameter file is then Options.txt"},
+    {ShownOn::kEvery, "  --inspect       list the parameters IMAGE holds (default VoldPack.hex);"},
+    {ShownOn::kEvery, "                  nothing is written"},
+    {ShownOn::kPosix, "  -h, --help      show this text"},
+    {ShownOn::kWindows, "  /?, -h, --help  show this text"},
+    {ShownOn::kEvery, "  --version       show the version"},
+    {ShownOn::kEvery, ""},
+    {ShownOn::kPosix,
+     "An empty argument (\"\") keeps its default. The target is replaced only by a"},
+    {ShownOn::kPosix, "complete new image; on any failure an existing target stays as it was."},
+    {ShownOn::kWindows,
+     "Names cannot hold blanks or quotes, and there are no empty arguments: to keep"},
+    {ShownOn::kWindows,
+     "a default, write the default name (vold_krt Options.txt VoldPack.hex out.hex)."},
+    {ShownOn::kWindows, "The target is replaced only by a complete new image; on any failure an"},
+    {ShownOn::kWindows, "existing target stays as it was."},
+    {ShownOn::kEvery, ""},
+    {ShownOn::kEvery, "Exit status: 0 when no error was reported, 1 after an \"** ERROR: \" line,"},
+    {ShownOn::kEvery, "101 when the disk is full, otherwise the system's error number."},
+};
+
+}  // namespace
+
+void WriteUsage(CommandLineStyle style) {
+  const ShownOn here = style == CommandLineStyle::kWindows ? ShownOn::kWindows : ShownOn::kPosix;
+  for (const UsageLine& line : kUsage) {
+    if (line.shown_on == ShownOn::kEvery || line.shown_on == here) WriteLine(Console(), line.text);
+  }
 }
 
 }  // namespace vold

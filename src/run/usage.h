@@ -1,13 +1,16 @@
-// The texts of the --help and --version options.
+// The texts of the --help and --version options. The usage text says how
+// names are written on the command line of the system it is shown on.
 #ifndef VOLD_KRT_RUN_USAGE_H_
 #define VOLD_KRT_RUN_USAGE_H_
+
+#include "run/platform.h"
 
 namespace vold {
 
 constexpr char kVersionLine[] = "Vold_KRT v2.2";
 
-// Prints the usage text on the console.
-void WriteUsage();
+// Prints the usage text for a command line of the given style on the console.
+void WriteUsage(platform::CommandLineStyle style);
 
 }  // namespace vold
 

@@ -1,0 +1,93 @@
+#include "run/usage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/run_driver.h"
+#include "run/text_files.h"
+
+namespace vold {
+namespace {
+
+using platform::CommandLineStyle;
+
+std::string UsageText(CommandLineStyle style) {
+  std::string out;
+  CaptureConsole(&out);
+  WriteUsage(style);
+  CaptureConsole(nullptr);
+  return out;
+}
+
+// Scripts and users read this text on POSIX systems; it changes only on
+// purpose.
+TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
+  EXPECT_EQ(UsageText(CommandLineStyle::kPosix),
+            "Vold_KRT v2.2: writes device parameters from a parameter file into a device\r\n"
+            "program image (Intel HEX) and writes the new image with valid checksums.\r\n"
+            "\r\n"
+            "Usage: vold_krt [/v | PARAMETER_FILE] [SOURCE_IMAGE] [TARGET_IMAGE]\r\n"
+            "       vold_krt --inspect [IMAGE]\r\n"
+            "       vold_krt --help | --version\r\n"
+            "\r\n"
+            "  PARAMETER_FILE  sixteen parameter lines starting with \">\" (default "
+            "Options.txt)\r\n"
+            "  SOURCE_IMAGE    the image to read (default VoldPack.hex)\r\n"
+            "  TARGET_IMAGE    the image to write (default Vold_KRT.hex)\r\n"
+            "  /v              list the parameters; the parameter file is then Options.txt\r\n"
+            "  --inspect       list the parameters IMAGE holds (default VoldPack.hex);\r\n"
+            "                  nothing is written\r\n"
+            "  -h, --help      show this text\r\n"
+            "  --version       show the version\r\n"
+            "\r\n"
+            "An empty argument (\"\") keeps its default. The target is replaced only by a\r\n"
+            "complete new image; on any failure an existing target stays as it was.\r\n"
+            "\r\n"
+            "Exit status: 0 when no error was reported, 1 after an \"** ERROR: \" line,\r\n"
+            "101 when the disk is full, otherwise the system's error number.\r\n");
+}
+
+// On Windows "" is a name of two quote marks, so the text must not promise
+// empty arguments; it offers /? and says how to keep a default instead.
+TEST(WriteUsage, WindowsTextSaysToWriteTheDefaultNameAndOffersSlashQuestion) {
+  const std::string text = UsageText(CommandLineStyle::kWindows);
+  for (const char* line : {
+           "       vold_krt /? | --help | --version\r\n",
+           "  /?, -h, --help  show this text\r\n",
+           "Names cannot hold blanks or quotes, and there are no empty arguments: to keep\r\n"
+           "a default, write the default name (vold_krt Options.txt VoldPack.hex out.hex).\r\n"
+           "The target is replaced only by a complete new image; on any failure an\r\n"
+           "existing target stays as it was.\r\n",
+       })
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("\"\""), std::string::npos);
+  EXPECT_EQ(text.find("       vold_krt --help"), std::string::npos);
+  EXPECT_EQ(text.find("  -h, --help      show"), std::string::npos);
+  // Everything else is the POSIX text.
+  const std::string posix = UsageText(CommandLineStyle::kPosix);
+  EXPECT_EQ(text.substr(0, text.find("       vold_krt /?")),
+            posix.substr(0, posix.find("       vold_krt --help")));
+  EXPECT_EQ(text.substr(text.find("\r\n\r\nExit status")),
+            posix.substr(posix.find("\r\n\r\nExit status")));
+}
+
+TEST(RunDriver, SlashQuestionShowsTheHelpOnlyOnWindows) {
+  std::string help, asked;
+  CaptureConsole(&help);
+  EXPECT_EQ(RunDriver({"--help"}, CommandLineStyle::kWindows), 0);
+  CaptureConsole(&asked);
+  EXPECT_EQ(RunDriver({"/?", "a.hex", "b.hex"}, CommandLineStyle::kWindows), 0);
+  CaptureConsole(nullptr);
+  EXPECT_EQ(asked, help);
+  EXPECT_EQ(help, UsageText(CommandLineStyle::kWindows));
+
+  std::string posix;
+  CaptureConsole(&posix);
+  EXPECT_EQ(RunDriver({"/?"}, CommandLineStyle::kPosix), 1);
+  CaptureConsole(nullptr);
+  EXPECT_EQ(posix, "** ERROR: No Input file \"/?\" found\r\nVold_KRT v2.2 end.\r\n");
+}
+
+}  // namespace
+}  // namespace vold
