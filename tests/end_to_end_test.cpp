@@ -107,6 +107,32 @@ TEST_F(EndToEnd, WritesTheParametersIntoTheirCells) {
                             source_[19].substr(25, 2) + source_[19].substr(29, 2));
 }
 
+TEST_F(EndToEnd, WarningsGoToStandardErrorAndChangeNothingElse) {
+  WriteSource(test::MakeImageLines(40, 20));
+  for (const char* listing : {"", "/v"}) {
+    test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile());
+    RunResult clean = Run({listing});
+    EXPECT_EQ(clean.errors, "");
+    std::string clean_image = test::ReadBytes(dir_.Path("Vold_KRT.hex"));
+    // The same values, each reached through a rule that warns.
+    test::WriteBytes(dir_.Path("Options.txt"),
+                     " >not a parameter line\r\n"
+                     ">n0callxy\r\n>A9\r\n>apzkrt\r\n>0\r\n"
+                     ">01x\r\n>2\r\n>4\r\n>0\r\n>0\r\n>0\r\n"
+                     ">286\r\n>home\r\n>beacon\r\n>3x\r\n>1\r\n>0\r\n");
+    RunResult faulty = Run({listing});
+    EXPECT_EQ(faulty.output, clean.output);
+    EXPECT_EQ(faulty.status, 0);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), clean_image);
+    std::vector<std::string> warnings = test::SplitCrLf(faulty.errors);
+    ASSERT_EQ(warnings.size(), 6u) << faulty.errors;
+    const char* lines[] = {"1", "2", "3", "6", "12", "15"};
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(warnings[i].find("Options.txt:" + std::string(lines[i]) + ": warning: "), 0u)
+          << warnings[i];
+  }
+}
+
 TEST_F(EndToEnd, CopiesLargeImagesWithLfEndsAndTheAnchorFarIn) {
   WriteSource(test::MakeImageLines(300, 200), "\n");
   EXPECT_EQ(Run().status, 0);

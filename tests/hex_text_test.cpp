@@ -15,8 +15,8 @@ TEST(HexDigits, ConvertBothWays) {
   EXPECT_EQ(HexDigitChar(9), '9');
   EXPECT_EQ(HexDigitChar(10), 'A');
   EXPECT_EQ(HexDigitChar(15), 'F');
-  const std::pair<TextLine, uint8_t> pairs[] = {
-      {"3F", 63}, {"ff", 255}, {"fF", 255}, {"00", 0}, {"a0", 160}, {"7", 0}, {"", 0}};
+  const std::pair<TextLine, uint8_t> pairs[] = {{"3F", 63},  {"ff", 255}, {"fF", 255}, {"00", 0},
+                                                {"a0", 160}, {"7", 0},    {"", 0}};
   for (const auto& [text, value] : pairs) EXPECT_EQ(HexPairValue(text), value) << text;
   const std::pair<uint8_t, TextLine> bytes[] = {{0, "00"}, {10, "0A"}, {171, "AB"}, {255, "FF"}};
   for (const auto& [value, text] : bytes) EXPECT_EQ(ByteToHex(value), text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/diagnostics.h"
 #include "run/messages.h"
 #include "run/text_files.h"
 #include "test_support.h"
@@ -39,21 +40,27 @@ struct Outcome {
   ParameterSet parameters;
   bool go_on;
   std::string output;
+  std::string errors;  // standard error, the file named "p.txt"
 };
 
 Outcome Read(const std::string& bytes, bool show = false) {
   test::TempDir dir;
-  test::WriteBytes(dir.Path("Options.txt"), bytes);
+  std::string path = dir.Path("Options.txt");
+  test::WriteBytes(path, bytes);
   RunState state;
-  state.ParameterFileName = dir.Path("Options.txt");
+  state.ParameterFileName = path;
   state.ShowParameters = show;
   state.ContinueRun = true;
   Outcome outcome;
   CaptureConsole(&outcome.output);
+  CaptureDiagnostics(&outcome.errors);
   ReadParameters(state);
+  CaptureDiagnostics(nullptr);
   CaptureConsole(nullptr);
   outcome.parameters = state.Parameters;
   outcome.go_on = state.ContinueRun;
+  for (size_t at; (at = outcome.errors.find(path)) != std::string::npos;)
+    outcome.errors.replace(at, path.size(), "p.txt");
   return outcome;
 }
 
@@ -176,6 +183,165 @@ TEST(ReadParameters, MissingFileStopsTheRunWithoutListing) {
   CaptureConsole(nullptr);
   EXPECT_FALSE(state.ContinueRun);
   EXPECT_EQ(output, "** ERROR: No Input file \"/nonexistent/Options.txt\" found\r\n");
+}
+
+TEST(ReadParameters, CleanFilesGiveNoWarnings) {
+  EXPECT_EQ(Read("comment\r\n\r\n" + FileOf(Defaults()) + "trailing text\r\n").errors, "");
+  // Upper-casing and trimming are the rules, not changes to warn about.
+  EXPECT_EQ(Read(FileOf(With(1, "  n0call  "))).errors, "");
+  EXPECT_EQ(Read(test::ReadBytes(VOLD_KRT_EXAMPLES "/Options.txt")).errors, "");
+}
+
+TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) {
+  const std::tuple<size_t, std::string, std::string> cases[] = {
+      {1, "N0CALLXY", "SourceCall \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used"},
+      {3, "  ", "DestinationCall is empty; 6 spaces are used"},
+      {1, "ab\tc", "SourceCall \"ab\\tc\" holds a tab, stored as it is; \"AB\\tC  \" is used"},
+      {2, "150", "SourceSsid \"150\" is longer than 2 characters, so \"15\" is read; 15 is used"},
+      {2, "15", ""},
+      {4, "7A",
+       "DestinationSsid \"7A\" holds characters other than digits, and only the digits at its "
+       "end count; 0 is used"},
+      {4, "A7",
+       "DestinationSsid \"A7\" holds characters other than digits, and only the digits at its "
+       "end count; 7 is used"},
+      {5, "1X0",
+       "Flags value \"1X0\" is longer than 2 characters, so \"1X\" is read; \"1X\" holds "
+       "characters other than digits, and only the digits at its end count; 0 is used"},
+      {5, "", ""},
+      {11, "300", "SuspendTime \"300\" is more than 255 and wraps around at 256; 44 is used"},
+      {11, "A300",
+       "SuspendTime \"A300\" holds characters other than digits, and only the digits at its end "
+       "count; 300 is more than 255 and wraps around at 256; 44 is used"},
+      {11, "60 ; seconds",
+       "SuspendTime \"60 ; seconds\" is longer than 9 characters, so \"60 ; SECO\" is read; "
+       "\"60 ; SECO\" holds characters other than digits, and only the digits at its end count; "
+       "0 is used"},
+      {11, "255", ""},
+      {12, "Hello world!",
+       "MessageToCall \"Hello world!\" is longer than 9 characters; \"HELLO WOR\" is used"},
+      {13, "caf\xC3\xA9\x01",
+       "ObjectName \"caf\\xC3\\xA9\\x01\" holds a control byte and a byte of 128 or above, stored "
+       "as it is; \"CAF\\xC3\\xA9\\x01\" is used"},
+      {13, "say \"hi\"", ""},
+      {14, "X2", "Flags2 value \"X2\" does not begin with a digit; 0 is used"},
+      {15, "-1", "Flags2 value \"-1\" does not begin with a digit; 0 is used"},
+      {16, "1 ", ""},
+      {14, "21",
+       "Flags2 value \"21\" has more than one character, and only the first is read; 2 "
+       "is used"},
+  };
+  for (const auto& [line, value, warning] : cases) {
+    SCOPED_TRACE(line);
+    SCOPED_TRACE(value);
+    Outcome outcome = Read(FileOf(With(line, value)));
+    EXPECT_EQ(
+        outcome.errors,
+        warning.empty() ? "" : "p.txt:" + std::to_string(line) + ": warning: " + warning + "\r\n");
+    EXPECT_TRUE(outcome.go_on);
+  }
+}
+
+TEST(ReadParameters, WarnsWhenTheFlagsSumsWrapAround) {
+  std::vector<std::string> values = Defaults();
+  for (size_t i = 4; i < 10; ++i) values[i] = "99";
+  values[13] = "3";
+  values[14] = "1";
+  values[15] = "2";
+  Outcome outcome = Read("comment\r\n" + FileOf(values));
+  EXPECT_EQ(outcome.errors,
+            "p.txt:11: warning: the six Flags values add up to 594, which is more than 255 and "
+            "wraps around at 256; Flags 82 is used\r\n"
+            "p.txt:17: warning: the Flags2 values weighted 1, 64 and 128 add up to 323, which is "
+            "more than 255 and wraps around at 256; Flags2 67 is used\r\n");
+  EXPECT_EQ(outcome.parameters.Flags, 82);
+  EXPECT_EQ(outcome.parameters.Flags2, 67);
+  EXPECT_EQ(Read(FileOf(With(5, "255"))).errors.find("the six Flags"), std::string::npos);
+}
+
+TEST(ReadParameters, WarnsAboutLinesThatLookLikeParameterLines) {
+  Outcome outcome = Read(" >x\r\n\t >y\r\nx>\r\n" + FileOf(Defaults()));
+  EXPECT_EQ(outcome.errors,
+            "p.txt:1: warning: this is not a parameter line, because \">\" is not its first "
+            "character; the line is skipped\r\n"
+            "p.txt:2: warning: this is not a parameter line, because \">\" is not its first "
+            "character; the line is skipped\r\n");
+  EXPECT_TRUE(outcome.go_on);
+}
+
+TEST(ReadParameters, AFlags2LineBelowDigitZeroAddsNothing) {
+  for (size_t line : {14, 15, 16}) {
+    std::vector<std::string> values = Defaults();
+    values[13] = values[14] = values[15] = "0";
+    values[line - 1] = "-1";
+    EXPECT_EQ(Read(FileOf(values)).parameters.Flags2, 0) << line;
+  }
+}
+
+TEST(ReadParameters, PassesOverAUtf8ByteOrderMarkAtTheVeryStart) {
+  Outcome outcome = Read("\xEF\xBB\xBF" + FileOf(Defaults()));
+  EXPECT_TRUE(outcome.go_on);
+  EXPECT_EQ(outcome.parameters.SourceCall, "N0CALL");
+  EXPECT_EQ(outcome.errors, "");
+  // A first line of 255 bytes after the mark keeps all of them.
+  std::string long_call = ">" + std::string(254, 'a');
+  EXPECT_EQ(Read("\xEF\xBB\xBF" + long_call + "\r\n" + FileOf(Defaults())).errors.find("\\xEF"),
+            std::string::npos);
+  // Only at the very start: later it is three bytes of a line.
+  Outcome later = Read("comment\r\n\xEF\xBB\xBF" + FileOf(Defaults()));
+  EXPECT_FALSE(later.go_on);
+}
+
+TEST(ReadParameters, GivesTheReasonForAWrongCount) {
+  std::vector<std::string> fifteen = Defaults();
+  fifteen.pop_back();
+  EXPECT_EQ(Read("comment\r\n" + FileOf(fifteen) + "end\r\n").errors,
+            "p.txt:16: error: the file holds 15 parameter lines, from line 2 to line 16, and 16 "
+            "are needed\r\n");
+  EXPECT_EQ(Read("\r\n>one\r\n").errors,
+            "p.txt:2: error: the file holds 1 parameter line, on line 2, and 16 are needed\r\n");
+  std::vector<std::string> more = Defaults();
+  for (int i = 0; i < 3; ++i) more.push_back("x");
+  EXPECT_EQ(Read(FileOf(more)).errors,
+            "p.txt:17: error: the file holds 19 parameter lines and 16 are needed; this is the "
+            "17th\r\n");
+  EXPECT_EQ(Read("no parameters\r\n").errors,
+            "vold_krt: p.txt: the file holds no parameter lines (lines beginning with \">\"), and "
+            "16 are needed\r\n");
+}
+
+TEST(ReadParameters, SaysThatUtf16TextMustBeSavedAsPlainText) {
+  for (std::string mark : {"\xFF\xFE", "\xFE\xFF"}) {
+    std::string utf16 = mark;
+    for (char c : FileOf(Defaults()))
+      utf16 += mark[0] == '\xFF' ? std::string{c, '\0'} : std::string{'\0', c};
+    Outcome outcome = Read(utf16);
+    EXPECT_FALSE(outcome.go_on);
+    EXPECT_EQ(outcome.output.substr(outcome.output.find("\r\n") + 2),
+              "** ERROR: Wrong parameters\r\n");
+    EXPECT_EQ(outcome.errors,
+              "p.txt:1: error: the file is UTF-16 text; save it as plain text (ASCII or ANSI)\r\n");
+  }
+}
+
+TEST(ReadParameters, GivesTheSystemsReasonForAFileItCannotOpen) {
+  test::TempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.Path("missing.txt"), "No such file or directory"},
+      {dir.path, "Is a directory"},
+  };
+  for (const auto& [name, reason] : cases) {
+    RunState state;
+    state.ParameterFileName = name;
+    std::string output, errors;
+    CaptureConsole(&output);
+    CaptureDiagnostics(&errors);
+    ReadParameters(state);
+    CaptureDiagnostics(nullptr);
+    CaptureConsole(nullptr);
+    EXPECT_EQ(output, "** ERROR: No Input file \"" + name + "\" found\r\n");
+    EXPECT_EQ(errors, "vold_krt: " + name + ": " + reason + "\r\n");
+  }
 }
 
 }  // namespace

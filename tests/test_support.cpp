@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "run/diagnostics.h"
 #include "run/run_driver.h"
 #include "run/text_files.h"
 
@@ -186,9 +187,11 @@ RunResult RunBinary(const std::string& directory, const std::vector<std::string>
   std::string command = prelude + BinaryCommand(directory);
   for (const std::string& argument : arguments) command.append(" ").append(Argument(argument));
   command.append(" > ").append(Quoted(output));
+  command.append(" 2> ").append(Quoted(scratch.Path("errors")));
   RunResult result;
   result.status = StatusOf(std::system(command.c_str()));
   if (output_path.empty()) result.output = ReadBytes(output);
+  result.errors = ReadBytes(scratch.Path("errors"));
   return result;
 }
 
@@ -197,7 +200,9 @@ RunResult RunInProcess(const std::string& directory, const std::vector<std::stri
   std::filesystem::current_path(directory);
   RunResult result;
   CaptureConsole(&result.output);
+  CaptureDiagnostics(&result.errors);
   result.status = RunDriver(arguments);
+  CaptureDiagnostics(nullptr);
   CaptureConsole(nullptr);
   std::filesystem::current_path(old_directory);
   return result;

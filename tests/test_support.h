@@ -46,6 +46,7 @@ std::string SampleParameterFile();
 struct RunResult {
   int status = -1;
   std::string output;
+  std::string errors;  // standard error
 };
 // Runs the built binary in `directory` with `arguments` (each quoted), with
 // standard output going to `output_path` when given, after the shell

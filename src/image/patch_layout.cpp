@@ -8,7 +8,6 @@ namespace {
 constexpr size_t kCellsPerLine = 8;
 constexpr size_t kFirstDataPosition = 10;  // data byte 0 of a record
 constexpr size_t kFlags2Position = 18;     // data byte 4 of the second line
-constexpr size_t kCallLength = 6;
 
 // Where a field's bytes lie among the cells.
 struct CellRun {

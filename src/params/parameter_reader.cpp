@@ -1,21 +1,30 @@
 #include "params/parameter_reader.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "params/parameter_listing.h"
+#include "params/parameter_warnings.h"
 #include "params/text_helpers.h"
+#include "run/diagnostics.h"
 #include "run/messages.h"
+#include "run/platform.h"
 #include "run/text_files.h"
 
 namespace vold {
 namespace {
 
-constexpr size_t kValueLimit = 9;
-constexpr size_t kCallLength = 6;
 // Parameter lines 14, 15 and 16 add their digit to Flags2 with these weights.
 constexpr unsigned kFlags2Weights[] = {1, 64, 128};
-// SSIDs and flags are read from the first two characters of their values.
-constexpr size_t kShortNumberLength = 2;
+constexpr size_t kFirstFlagsLine = 5;
+constexpr size_t kLastFlagsLine = 10;
+constexpr size_t kFirstFlags2Line = 14;
+constexpr size_t kLastFlags2Line = 16;
+
+// Windows editors begin UTF-8 files with it.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// The marks that begin UTF-16 text, little-endian and big-endian.
+constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
 
 TextLine CallFrom(const TextLine& value) {
   TextLine call = value.substr(0, kCallLength);
@@ -46,12 +55,111 @@ void ResetParameters(ParameterSet& parameters) {
   parameters.ObjectName.fill(0);
 }
 
+bool IsParameterLine(const TextLine& line) {
+  return !line.empty() && line[0] == '>';
+}
+
+bool StartsWith(const TextLine& line, std::string_view prefix) {
+  return std::string_view(line).substr(0, prefix.size()) == prefix;
+}
+
+// Where the parameter lines lie in the file, for the reason of a wrong count.
+struct LineCount {
+  size_t count = 0;
+  size_t first_line = 0;
+  size_t last_line = 0;
+  size_t seventeenth_line = 0;
+
+  void Add(size_t file_line) {
+    if (++count == 1) first_line = file_line;
+    if (count == kParameterLineCount + 1) seventeenth_line = file_line;
+    last_line = file_line;
+  }
+};
+
+// The sums of the flags lines and of the Flags2 lines before they wrap,
+// warned about once the last line of each is read.
+struct Sums {
+  unsigned flags = 0;
+  unsigned flags2 = 0;
+
+  std::string Add(size_t number, const TextLine& value) {
+    if (number >= kFirstFlagsLine && number <= kLastFlagsLine) flags += AddendOf(number, value);
+    if (number >= kFirstFlags2Line && number <= kLastFlags2Line) flags2 += AddendOf(number, value);
+    if (number == kLastFlagsLine) return FlagsSumWarning(flags);
+    if (number == kLastFlags2Line) return Flags2SumWarning(flags2);
+    return "";
+  }
+};
+
+void ExplainWrongCount(const TextLine& name, const LineCount& lines, bool utf16) {
+  if (utf16) {
+    WriteErrorAt(name, 1, Utf16Reason());
+  } else if (lines.count > kParameterLineCount) {
+    WriteErrorAt(name, lines.seventeenth_line, TooManyLinesReason(lines.count));
+  } else if (lines.count > 0) {
+    WriteErrorAt(name, lines.last_line,
+                 TooFewLinesReason(lines.count, lines.first_line, lines.last_line));
+  } else {
+    WriteToolMessage(NoParameterLinesReason(name));
+  }
+}
+
+void WarnIfAny(const TextLine& name, size_t file_line, const std::string& warning) {
+  if (!warning.empty()) WriteWarningAt(name, file_line, warning);
+}
+
 }  // namespace
+
+ValueUse UseOf(size_t number) {
+  switch (number) {
+    case 1:
+    case 3:
+      return ValueUse::kCall;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+      return ValueUse::kShortNumber;
+    case 11:
+      return ValueUse::kWholeNumber;
+    case 12:
+    case 13:
+      return ValueUse::kText;
+    case 14:
+    case 15:
+    case 16:
+      return ValueUse::kFirstDigit;
+    default:
+      return ValueUse::kNothing;
+  }
+}
+
+const char* FieldOf(size_t number) {
+  static const char* const kFields[] = {
+      "SourceCall", "SourceSsid", "DestinationCall", "DestinationSsid",
+      "Flags",      "Flags",      "Flags",           "Flags",
+      "Flags",      "Flags",      "SuspendTime",     "MessageToCall",
+      "ObjectName", "Flags2",     "Flags2",          "Flags2"};
+  return number >= 1 && number <= kParameterLineCount ? kFields[number - 1] : "";
+}
 
 TextLine ParameterValue(const TextLine& line) {
   TextLine value = TrimSpaces(UpperString(line.substr(1)));
   if (value.size() > kValueLimit) value.resize(kValueLimit);
   return value;
+}
+
+unsigned AddendOf(size_t number, const TextLine& value) {
+  if (number >= kFirstFlagsLine && number <= kLastFlagsLine)
+    return NumberFrom(value, kShortNumberLength);
+  if (number >= kFirstFlags2Line && number <= kLastFlags2Line)
+    return FirstDigit(value) * kFlags2Weights[number - kFirstFlags2Line];
+  return 0;
 }
 
 void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value) {
@@ -68,15 +176,6 @@ void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& val
     case 4:
       parameters.DestinationSsid = NumberFrom(value, kShortNumberLength);
       break;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-      parameters.Flags =
-          static_cast<uint8_t>(parameters.Flags + NumberFrom(value, kShortNumberLength));
-      break;
     case 11:
       parameters.SuspendTime = NumberFrom(value, kValueLimit);
       break;
@@ -86,37 +185,59 @@ void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& val
     case 13:
       FillArray(parameters.ObjectName, value);
       break;
-    case 14:
-    case 15:
-    case 16:
-      parameters.Flags2 =
-          static_cast<uint8_t>(parameters.Flags2 + FirstDigit(value) * kFlags2Weights[number - 14]);
-      break;
     default:
+      if (number >= kFirstFlagsLine && number <= kLastFlagsLine)
+        parameters.Flags = static_cast<uint8_t>(parameters.Flags + AddendOf(number, value));
+      if (number >= kFirstFlags2Line && number <= kLastFlags2Line)
+        parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + AddendOf(number, value));
       break;
   }
 }
 
-void ReadParameters(RunState& state) {
+void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
+  const TextLine& name = state.ParameterFileName;
   ResetParameters(state.Parameters);
   TextReader reader;
-  if (!OpenForReading(reader, state.ParameterFileName)) {
-    WriteErrorLine("No Input file \"", state.ParameterFileName, "\" found");
+  if (!OpenForReading(reader, name)) {
+    int error = platform::LastError();
+    WriteErrorLine("No Input file \"", name, "\" found");
+    WriteToolMessage(name + ": " + SystemErrorText(error));
     state.ContinueRun = false;
     return;
   }
-  WriteLine(Console(), "Reading configuration file ", state.ParameterFileName, "...");
+  WriteLine(Console(), "Reading configuration file ", name, "...");
   // Counted without limit, so that no number of extra lines can wrap
   // around to the right count.
-  size_t number = 1;
+  LineCount lines;
+  Sums sums;
+  bool utf16 = false;
+  size_t file_line = 0;
   do {
-    TextLine line = ReadLine(reader, kParameterLineLimit);
-    if (!line.empty() && line[0] == '>')
-      ApplyParameter(state.Parameters, number++, ParameterValue(line));
+    // The first line is read with room for a byte order mark, so that it
+    // keeps as many bytes as any other line once the mark is passed over.
+    bool first = file_line++ == 0;
+    TextLine line = ReadLine(reader, kParameterLineLimit + (first ? kUtf8ByteOrderMark.size() : 0));
+    if (first) {
+      utf16 = StartsWith(line, kUtf16Marks[0]) || StartsWith(line, kUtf16Marks[1]);
+      if (StartsWith(line, kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
+      if (line.size() > kParameterLineLimit) line.resize(kParameterLineLimit);
+    }
+    if (!IsParameterLine(line)) {
+      WarnIfAny(name, file_line, LookAlikeLineWarning(line));
+      continue;
+    }
+    lines.Add(file_line);
+    size_t number = lines.count;
+    TextLine value = ParameterValue(line);
+    ApplyParameter(state.Parameters, number, value);
+    if (observe) observe(state, file_line, number, line);
+    WarnIfAny(name, file_line, ParameterLineWarning(number, line));
+    WarnIfAny(name, file_line, sums.Add(number, value));
   } while (!AtEnd(reader));
   Close(reader);
-  if (number != kParameterLineCount + 1) {
+  if (lines.count != kParameterLineCount) {
     WriteErrorLine("Wrong parameters");
+    ExplainWrongCount(name, lines, utf16);
     state.ContinueRun = false;
   }
   if (state.ShowParameters) ListParameters(state.Parameters);

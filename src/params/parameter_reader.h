@@ -3,30 +3,64 @@
 //
 // Values are never rejected: a value without digits gives 0, a long value is
 // cut, numbers wrap modulo 256. Only a missing file or a count of parameter
-// lines other than 16 stops the run.
+// lines other than 16 stops the run. Each value the reader changes (beyond
+// upper-casing and trimming) or partly ignores gets a warning, and a missing
+// file or a wrong count gets its reason, as diagnostics beside the console
+// lines; they change nothing else.
+//
+// A UTF-8 byte order mark at the very start of the file is passed over.
 #ifndef VOLD_KRT_PARAMS_PARAMETER_READER_H_
 #define VOLD_KRT_PARAMS_PARAMETER_READER_H_
 
 #include <cstddef>
+#include <functional>
 
 #include "run/run_state.h"
 
 namespace vold {
 
 constexpr size_t kParameterLineCount = 16;
+// A value keeps at most this many characters.
+constexpr size_t kValueLimit = 9;
+// SSIDs and flags are read from the first two characters of their values.
+constexpr size_t kShortNumberLength = 2;
+
+// How the value of a parameter line is used.
+enum class ValueUse {
+  kCall,         // lines 1 and 3: cut to 6 characters, padded with spaces
+  kShortNumber,  // lines 2, 4 and 5 to 10: the digits at the end of the first 2
+  kWholeNumber,  // line 11: the digits at the end of the value
+  kText,         // lines 12 and 13: the bytes of the value
+  kFirstDigit,   // lines 14 to 16: the first character, when it is a digit
+  kNothing,      // lines 17 and later
+};
+ValueUse UseOf(size_t number);
+// The ParameterSet field that parameter line `number` sets ("SourceCall");
+// "" for lines 17 and later.
+const char* FieldOf(size_t number);
 
 // The value of a parameter line: without its leading ">", upper-cased,
 // trimmed of spaces and cut to 9 characters.
 TextLine ParameterValue(const TextLine& line);
 
+// What a flags line (5 to 10) or a Flags2 line (14 to 16) adds to its field
+// before the sum wraps around at 256; 0 for the other lines.
+unsigned AddendOf(size_t number, const TextLine& value);
+
 // Applies the value of parameter line `number` (counted from 1) to
 // `parameters`; numbers above 16 change nothing.
 void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value);
 
+// Called for each parameter line once it has been applied, before its
+// warning: the line's number in the file (from 1), its number among the
+// parameter lines (from 1) and the line itself, ">" included.
+using ParameterLineObserver = std::function<void(const RunState& state, size_t file_line,
+                                                 size_t number, const TextLine& line)>;
+
 // Reads ParameterFileName into Parameters, prints its progress or error
 // line, clears ContinueRun on a missing file or a wrong count, and lists the
 // parameters when ShowParameters is set and the file opened.
-void ReadParameters(RunState& state);
+void ReadParameters(RunState& state, const ParameterLineObserver& observe = nullptr);
 
 }  // namespace vold
 

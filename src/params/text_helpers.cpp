@@ -1,5 +1,7 @@
 #include "params/text_helpers.h"
 
+#include <cstdio>
+
 namespace vold {
 
 TextLine UpperString(TextLine text) {
@@ -32,6 +34,26 @@ uint16_t PowerOfTen(uint8_t n) {
   uint16_t power = 1;
   for (uint8_t i = 0; i < n; ++i) power = static_cast<uint16_t>(power * 10);
   return power;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (byte < 32 || byte >= 127) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
 }
 
 }  // namespace vold

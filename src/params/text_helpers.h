@@ -5,6 +5,8 @@
 #define VOLD_KRT_PARAMS_TEXT_HELPERS_H_
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "run/run_state.h"
 
@@ -19,6 +21,12 @@ TextLine TrimSpaces(TextLine text);
 uint16_t DigitsValue(const TextLine& text);
 // 10 to the power n, wrapping modulo 65536.
 uint16_t PowerOfTen(uint8_t n);
+
+// The text in double quotes, for a message: a tab is written \t, every
+// other byte below 32, 127 and every byte of 128 or above as \xNN, and '"'
+// and '\' with a backslash before them, so that the message shows each byte
+// as what it is and no byte of a file can steer the terminal.
+std::string Quoted(std::string_view text);
 
 }  // namespace vold
 

@@ -9,6 +9,7 @@
 #define VOLD_KRT_RUN_RUN_STATE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,9 @@ namespace vold {
 // set conversion, no case folding. Positions in it are counted from 1 where
 // the text of a function says "position".
 using TextLine = std::string;
+
+// A call holds exactly this many characters once it is set.
+constexpr size_t kCallLength = 6;
 
 // The device parameters. Every number is an unsigned byte; sums into them
 // wrap modulo 256.

@@ -1,0 +1,194 @@
+#include "params/parameter_warnings.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "params/parameter_reader.h"
+#include "params/text_helpers.h"
+
+namespace vold {
+namespace {
+
+constexpr unsigned kByteLimit = 255;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool AllDigits(const TextLine& text) {
+  return std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// The digits DigitsValue reads: the run of digits at the end.
+TextLine EndDigits(const TextLine& text) {
+  size_t start = text.size();
+  while (start > 0 && IsDigit(text[start - 1])) --start;
+  return text.substr(start);
+}
+
+// "a tab", "a control byte" and "a byte of 128 or above", as far as the text
+// holds them, joined by "and"; empty for a text without such bytes.
+std::string OddBytes(const TextLine& text) {
+  bool tab = false, control = false, high = false;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    tab = tab || c == '\t';
+    control = control || (c != '\t' && (byte < 32 || byte == 127));
+    high = high || byte >= 128;
+  }
+  std::vector<std::string> kinds;
+  if (tab) kinds.push_back("a tab");
+  if (control) kinds.push_back("a control byte");
+  if (high) kinds.push_back("a byte of 128 or above");
+  std::string joined;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    joined += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+  return joined;
+}
+
+// A warning is built of steps, each saying what happens to the value, and
+// ends by saying what is used: FIELD "TEXT" STEP; STEP; RESULT.
+struct Warning {
+  std::string field;
+  TextLine shown;  // the value as written, trimmed
+  std::vector<std::string> steps;
+
+  std::string Finish(const std::string& result) const {
+    if (steps.empty()) return "";
+    std::string text = field + " " + Quoted(shown);
+    for (size_t i = 0; i < steps.size(); ++i) text += (i == 0 ? " " : "; ") + steps[i];
+    return text + "; " + result;
+  }
+};
+
+// Too long: "is longer than N characters", and what is read of it.
+void NoteLength(Warning& warning, const TextLine& upper, size_t limit) {
+  if (upper.size() <= limit) return;
+  warning.steps.push_back("is longer than " + std::to_string(limit) + " characters, so " +
+                          Quoted(upper.substr(0, limit)) + " is read");
+}
+
+void NoteOddBytes(Warning& warning, const TextLine& used) {
+  std::string odd = OddBytes(used);
+  if (!odd.empty())
+    warning.steps.push_back((warning.steps.empty() ? "holds " : "it holds ") + odd +
+                            ", stored as it is");
+}
+
+std::string NumberWarning(Warning warning, const TextLine& upper, size_t limit) {
+  NoteLength(warning, upper, limit);
+  TextLine read = upper.substr(0, limit);
+  if (!AllDigits(read)) {
+    std::string holder = warning.steps.empty() ? "holds" : Quoted(read) + " holds";
+    warning.steps.push_back(holder +
+                            " characters other than digits, and only the digits at its end count");
+  }
+  TextLine digits = EndDigits(read);
+  // Up to 9 digits: the true value fits in 64 bits.
+  unsigned long long value = digits.empty() ? 0 : std::stoull(digits);
+  if (value > kByteLimit)
+    warning.steps.push_back((warning.steps.empty() ? "" : digits + " ") +
+                            "is more than 255 and wraps around at 256");
+  return warning.Finish(std::to_string(value % 256) + " is used");
+}
+
+std::string CallWarning(Warning warning, const TextLine& upper) {
+  if (upper.empty()) return warning.field + " is empty; 6 spaces are used";
+  TextLine call = upper.substr(0, kCallLength);
+  if (upper.size() > kCallLength)
+    warning.steps.push_back("is longer than " + std::to_string(kCallLength) + " characters");
+  NoteOddBytes(warning, call);
+  call.resize(kCallLength, ' ');
+  return warning.Finish(Quoted(call) + " is used");
+}
+
+std::string TextWarning(Warning warning, const TextLine& upper) {
+  if (upper.size() > kValueLimit)
+    warning.steps.push_back("is longer than " + std::to_string(kValueLimit) + " characters");
+  TextLine used = upper.substr(0, kValueLimit);
+  NoteOddBytes(warning, used);
+  return warning.Finish(Quoted(used) + " is used");
+}
+
+std::string FirstDigitWarning(Warning warning, const TextLine& upper) {
+  if (upper.empty()) return "";
+  if (!IsDigit(upper[0])) {
+    warning.steps.push_back("does not begin with a digit");
+    return warning.Finish("0 is used");
+  }
+  if (upper.size() > 1)
+    warning.steps.push_back("has more than one character, and only the first is read");
+  return warning.Finish(std::string(1, upper[0]) + " is used");
+}
+
+}  // namespace
+
+std::string ParameterLineWarning(size_t number, const TextLine& line) {
+  TextLine shown = TrimSpaces(line.substr(1));
+  TextLine upper = UpperString(shown);
+  // Flags and Flags2 are sums: each of their lines gives one value of it.
+  Warning warning{FieldOf(number), shown, {}};
+  switch (UseOf(number)) {
+    case ValueUse::kCall:
+      return CallWarning(warning, upper);
+    case ValueUse::kShortNumber:
+      if (number > 4) warning.field += " value";
+      return NumberWarning(warning, upper, kShortNumberLength);
+    case ValueUse::kWholeNumber:
+      return NumberWarning(warning, upper, kValueLimit);
+    case ValueUse::kText:
+      return TextWarning(warning, upper);
+    case ValueUse::kFirstDigit:
+      warning.field += " value";
+      return FirstDigitWarning(warning, upper);
+    case ValueUse::kNothing:
+      break;
+  }
+  return "";
+}
+
+std::string LookAlikeLineWarning(const TextLine& line) {
+  size_t first = line.find_first_not_of(" \t");
+  if (first == 0 || first == TextLine::npos || line[first] != '>') return "";
+  return "this is not a parameter line, because \">\" is not its first character; the line is "
+         "skipped";
+}
+
+std::string FlagsSumWarning(unsigned sum) {
+  if (sum <= kByteLimit) return "";
+  return "the six Flags values add up to " + std::to_string(sum) +
+         ", which is more than 255 and wraps around at 256; Flags " + std::to_string(sum % 256) +
+         " is used";
+}
+
+std::string Flags2SumWarning(unsigned sum) {
+  if (sum <= kByteLimit) return "";
+  return "the Flags2 values weighted 1, 64 and 128 add up to " + std::to_string(sum) +
+         ", which is more than 255 and wraps around at 256; Flags2 " + std::to_string(sum % 256) +
+         " is used";
+}
+
+std::string TooManyLinesReason(size_t count) {
+  return "the file holds " + std::to_string(count) +
+         " parameter lines and 16 are needed; this is the 17th";
+}
+
+std::string TooFewLinesReason(size_t count, size_t first_line, size_t last_line) {
+  std::string where = count == 1 ? "on line " + std::to_string(first_line)
+                                 : "from line " + std::to_string(first_line) + " to line " +
+                                       std::to_string(last_line);
+  return "the file holds " + std::to_string(count) + " parameter line" + (count == 1 ? "" : "s") +
+         ", " + where + ", and 16 are needed";
+}
+
+std::string NoParameterLinesReason(const TextLine& file_name) {
+  return file_name +
+         ": the file holds no parameter lines (lines beginning with \">\"), and 16 "
+         "are needed";
+}
+
+std::string Utf16Reason() {
+  return "the file is UTF-16 text; save it as plain text (ASCII or ANSI)";
+}
+
+}  // namespace vold

@@ -1,0 +1,39 @@
+// The words of the parameter file's warnings and reasons: what the reader
+// does with a value that it changes (beyond upper-casing and trimming) or
+// partly ignores, and why a file is refused. Each warning names the field,
+// shows the text as written and says what is used, so that the user sees
+// what goes into the image without reading the rules.
+//
+// Texts are quoted with Quoted, so every byte of a file shows as what it is.
+#ifndef VOLD_KRT_PARAMS_PARAMETER_WARNINGS_H_
+#define VOLD_KRT_PARAMS_PARAMETER_WARNINGS_H_
+
+#include <cstddef>
+#include <string>
+
+#include "run/run_state.h"
+
+namespace vold {
+
+// The warning for parameter line `number` (counted from 1), `line` holding
+// its ">"; empty when the reader uses the value as written.
+std::string ParameterLineWarning(size_t number, const TextLine& line);
+
+// The warning for a line that is not a parameter line but looks like one:
+// its ">" comes after nothing but blanks and tabs. Empty for other lines.
+std::string LookAlikeLineWarning(const TextLine& line);
+
+// The warnings for the sums of the six flags lines and of the three Flags2
+// lines with their weights, taken before they wrap; empty up to 255.
+std::string FlagsSumWarning(unsigned sum);
+std::string Flags2SumWarning(unsigned sum);
+
+// Why a file holds the wrong number of parameter lines.
+std::string TooManyLinesReason(size_t count);
+std::string TooFewLinesReason(size_t count, size_t first_line, size_t last_line);
+std::string NoParameterLinesReason(const TextLine& file_name);
+std::string Utf16Reason();
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_PARAMS_PARAMETER_WARNINGS_H_
