@@ -1,0 +1,240 @@
+// The page, tested in headless Chromium as a user would use it: it is
+// opened from the disk, files are loaded through its file inputs, values
+// are typed into its fields, and what it offers for download is saved and
+// compared with what the command-line tool writes for the same files.
+//
+// Needs build-web/vold_krt.html (the page) and build/vold_krt (the tool);
+// VOLD_KRT_PAGE, VOLD_KRT_BINARY and PUPPETEER_EXECUTABLE_PATH override
+// where they and Chromium are.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const pagePath = process.env.VOLD_KRT_PAGE || path.join(root, 'build-web', 'vold_krt.html');
+const binary = process.env.VOLD_KRT_BINARY || path.join(root, 'build', 'vold_krt');
+const chromium = process.env.PUPPETEER_EXECUTABLE_PATH || findChromium();
+const examples = path.join(root, 'examples');
+const screenshots = path.dirname(pagePath);
+
+// Debian's Chromium, or the first chromium on PATH.
+function findChromium() {
+  const places = ['/usr/bin'].concat((process.env.PATH || '').split(path.delimiter));
+  for (const folder of places) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(folder, name);
+      if (folder && fs.existsSync(candidate)) return candidate;
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
+let browser;
+let work;  // a folder of this run: the browser's profile, downloads, fixtures
+
+before(async () => {
+  for (const needed of [pagePath, binary, chromium])
+    assert.ok(fs.existsSync(needed), `${needed} is missing: build it (see README)`);
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'vold-krt-page-'));
+  const args = ['--headless', '--disable-gpu', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--no-first-run',
+    `--user-data-dir=${path.join(work, 'profile')}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+});
+
+after(async () => {
+  await browser?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// ---- Helpers ----
+
+// Runs the command-line tool in a new folder holding `files`; gives its
+// status, standard output and the folder.
+function runTool(args, files) {
+  const folder = fs.mkdtempSync(path.join(work, 'cli-'));
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  let status = 0;
+  let stdout;
+  try {
+    stdout = execFileSync(binary, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (failure) {
+    status = failure.status;
+    stdout = failure.stdout;
+  }
+  return { status, stdout, folder };
+}
+
+function writeFixture(name, bytes) {
+  const folder = fs.mkdtempSync(path.join(work, 'fixture-'));
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+// The tool's lines as the page shows them: LF line ends, the last one gone,
+// control bytes as boxes that hold their value in hex.
+function asShown(bytes) {
+  return Buffer.from(bytes).toString('latin1').replace(/\r\n/g, '\n').replace(/\s+$/, '')
+    .replace(/[\x00-\x09\x0b-\x1f\x7f]/g,
+      (c) => c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
+}
+
+async function openPage(viewport = { width: 1024, height: 900 }) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.setViewport(viewport);
+  const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.goto(pathToFileURL(pagePath).href);
+  await page.waitForSelector('html[data-ready="true"]', { timeout: 15000 });
+  return { page, errors, downloads };
+}
+
+async function updates(page) {
+  return page.$eval('html', (html) => Number(html.dataset.updates || 0));
+}
+
+// Does `act` and waits until the page has made its next pass over the inputs.
+async function andWait(page, act) {
+  const before = await updates(page);
+  await act();
+  await page.waitForFunction((count) => Number(document.documentElement.dataset.updates) > count,
+    { timeout: 10000 }, before);
+}
+
+async function load(page, selector, file) {
+  const input = await page.$(selector);
+  await andWait(page, () => input.uploadFile(file));
+}
+
+async function typeInto(page, selector, text) {
+  await page.click(selector, { clickCount: 3 });
+  await andWait(page, async () => {
+    await page.keyboard.press('Backspace');
+    await page.type(selector, text);
+  });
+}
+
+async function text(page, selector) {
+  return page.$eval(selector, (element) => element.textContent);
+}
+
+async function isEnabled(page, selector) {
+  return page.$eval(selector, (link) =>
+    link.getAttribute('aria-disabled') === 'false' && link.hasAttribute('href'));
+}
+
+// Clicks a download link and gives the bytes of the file the browser saved.
+async function download(page, downloads, selector) {
+  const name = await page.$eval(selector, (link) => link.download);
+  const file = path.join(downloads, name);
+  fs.rmSync(file, { force: true });
+  await page.click(selector);
+  for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(fs.existsSync(file), `the browser saved no ${name}`);
+  return fs.readFileSync(file);
+}
+
+const exampleOptions = fs.readFileSync(path.join(examples, 'Options.txt'));
+const exampleImage = fs.readFileSync(path.join(examples, 'VoldPack.hex'));
+
+// ---- Tests ----
+
+describe('the page', () => {
+  test('is one file of at most 300 KB that fetches nothing', () => {
+    const html = fs.readFileSync(pagePath, 'latin1');
+    assert.ok(html.length <= 300 * 1024, `the page has ${html.length} bytes`);
+    assert.doesNotMatch(html, /<(script|link|img)[^>]+(src|href)=["']?(https?:)?\/\//i);
+  });
+
+  test('gives for the example the image the command line writes, byte for byte', async () => {
+    const { page, errors, downloads } = await openPage();
+    assert.equal(await isEnabled(page, '#download-image'), false);
+    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
+    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
+    assert.equal(await page.$eval('#p1', (field) => field.value), 'N0CALL');
+    assert.equal(await page.$eval('#p12', (field) => field.value), 'HOME');
+
+    const cli = runTool([], { 'Options.txt': exampleOptions, 'VoldPack.hex': exampleImage });
+    assert.equal(cli.status, 0);
+    assert.equal(await text(page, '#messages .output'), asShown(cli.stdout));
+    assert.equal(await page.$eval('#target-name', (field) => field.value), 'Vold_KRT.hex');
+    assert.ok(await isEnabled(page, '#download-image'));
+    const image = await download(page, downloads, '#download-image');
+    assert.deepEqual(image, fs.readFileSync(path.join(cli.folder, 'Vold_KRT.hex')));
+
+    // The same again from the fields, under another target name.
+    await typeInto(page, '#target-name', 'device1.hex');
+    assert.match(await text(page, '#messages .output'), /stored in device1\.hex/);
+    assert.deepEqual(await download(page, downloads, '#download-image'), image);
+
+    await page.screenshot({ path: path.join(screenshots, 'page-1024.png'), fullPage: true });
+    await page.setViewport({ width: 390, height: 844 });
+    await page.screenshot({ path: path.join(screenshots, 'page-phone.png'), fullPage: true });
+    const overflow = await page.evaluate(() =>
+      document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    assert.ok(overflow <= 0, `the page is ${overflow} px wider than a phone's screen`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('shows the parameters an image holds, as --inspect lists them', async () => {
+    const patched = fs.readFileSync(path.join(
+      runTool([], { 'Options.txt': exampleOptions, 'VoldPack.hex': exampleImage }).folder,
+      'Vold_KRT.hex'));
+    const cli = runTool(['--inspect', 'dev1.hex'], { 'dev1.hex': patched });
+    const { page, errors } = await openPage();
+    await load(page, '#image-file', writeFixture('dev1.hex', patched));
+    // Bytes 0 of the texts are shown as boxes holding "00".
+    assert.equal(await text(page, '#image-parameters'), asShown(cli.stdout));
+    assert.match(await text(page, '#image-parameters'), /MessageToCall=   HOME(00){6}/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('names a character that has no single byte beside its field', async () => {
+    const { page, errors } = await openPage();
+    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
+    assert.equal(await text(page, '#p12-notes'), '');
+    await typeInto(page, '#p12', 'HOME€');
+    assert.match(await text(page, '#p12-notes'), /"€"/);
+    assert.ok(await page.$eval('#p12', (field) => field.classList.contains('warned')));
+    await typeInto(page, '#p12', 'MÜNCHEN');
+    assert.equal(await text(page, '#p12-notes'), '');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('refuses an image with a bad record and offers no download', async () => {
+    // The checksum of the record at 4200 hex, which takes parameters, is wrong.
+    const lines = exampleImage.toString('latin1').split('\r\n');
+    const anchor = lines.findIndex((line) => line.startsWith(':10420'));
+    lines[anchor] = lines[anchor].slice(0, -2) + (lines[anchor].endsWith('00') ? '01' : '00');
+    const broken = Buffer.from(lines.join('\r\n'), 'latin1');
+    const cli = runTool(['Options.txt', 'broken.hex'], { 'Options.txt': exampleOptions, 'broken.hex': broken });
+    assert.equal(cli.status, 1);
+
+    const { page, errors, downloads } = await openPage();
+    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
+    await load(page, '#image-file', writeFixture('broken.hex', broken));
+    const messages = await text(page, '#messages .output');
+    assert.equal(messages, asShown(cli.stdout));
+    assert.match(messages, new RegExp(`\\*\\* ERROR: Bad record at line ${anchor + 1} `));
+    assert.equal(await isEnabled(page, '#download-image'), false);
+    await page.click('#download-image');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(fs.readdirSync(downloads), []);
+    await page.screenshot({ path: path.join(screenshots, 'page-refused.png'), fullPage: true });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});

@@ -1,0 +1,173 @@
+#include "web/web_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace vold::web {
+namespace {
+
+// Runs `body` with the current folder set to a new empty one.
+class InFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path);
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+  test::TempDir dir_;
+  std::filesystem::path old_;
+};
+
+using WebSession = InFolder;
+
+TEST(WebSessionArguments, EachArgumentEndsInAByteZero) {
+  EXPECT_EQ(SplitArguments(std::string_view("", 0)), std::vector<std::string>{});
+  EXPECT_EQ(SplitArguments(std::string_view("/v\0a b.hex\0\0", 12)),
+            (std::vector<std::string>{"/v", "a b.hex", ""}));
+  EXPECT_EQ(SplitArguments(std::string_view("--inspect\0x", 11)),
+            (std::vector<std::string>{"--inspect", "x"}));
+}
+
+TEST_F(WebSession, RunsTheToolWithItsOutputKeptByteForByte) {
+  ASSERT_TRUE(StoreFile("Options.txt", test::SampleParameterFile()));
+  ASSERT_TRUE(StoreFile("VoldPack.hex", test::JoinLines(test::MakeImageLines(40, 20))));
+  RunOutput run = RunCaptured({"/v", "", "out.hex"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.output.starts_with("Reading configuration file Options.txt...\r\n"));
+  EXPECT_NE(run.output.find(std::string("\0\0\r\n", 4)), std::string::npos);  // the listing
+  EXPECT_TRUE(
+      run.output.ends_with("Successful: new parameters stored in out.hex\r\n"
+                           "Vold_KRT v2.2 end.\r\n"));
+  std::string target;
+  EXPECT_TRUE(LoadFile("out.hex", target));
+  EXPECT_EQ(test::SplitCrLf(target).size(), 40u);
+
+  // Nothing of a run stays in the next one's output.
+  run = RunCaptured({"none.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "** ERROR: No Input file \"none.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_FALSE(LoadFile("none.txt", target));
+}
+
+TEST_F(WebSession, RemovesEveryFileOfTheFolder) {
+  ASSERT_TRUE(StoreFile("a.hex", "x"));
+  ASSERT_TRUE(StoreFile("b.txt", ""));
+  RemoveAllFiles();
+  EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST_F(WebSession, FindsTheParameterLinesAsTheReaderDoes) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> texts;
+    std::vector<size_t> file_lines;
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {">a\r\n", {"a"}, {1}},
+      {"comment\r\n>  n0call  \r\n\r\n> 9\r\n", {"  n0call  ", " 9"}, {2, 4}},
+      // Only a ">" first makes a parameter line; a second ">" is text.
+      {" >x\r\n\t>y\r\n>>z\r\n>\r\n", {">z", ""}, {3, 4}},
+      // Lines end at CR, LF or CR LF; a Ctrl-Z ends the file.
+      {">a\n>b\r>c\r\n>d\x1a>e\r\n", {"a", "b", "c", "d"}, {1, 2, 3, 4}},
+      // A long line is kept whole.
+      {">" + std::string(300, 'Q') + "\r\n", {std::string(300, 'Q')}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(StoreFile("p.txt", c.file));
+    ParameterLines lines;
+    ASSERT_TRUE(FindParameterLines("p.txt", lines));
+    EXPECT_EQ(lines.texts, c.texts);
+    EXPECT_EQ(lines.file_lines, c.file_lines);
+  }
+  ParameterLines lines;
+  EXPECT_FALSE(FindParameterLines("missing.txt", lines));
+}
+
+TEST_F(WebSession, FieldsMakeAParameterFileThatGivesThemBack) {
+  FieldTexts fields;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i] = "v" + std::to_string(i + 1);
+  fields[0] = "  n0call ";
+  fields[11] = ">HOME";
+  fields[12] = "";
+  fields[13] = std::string("\xe4\t\x01", 3);
+  ASSERT_TRUE(StoreFile("Options.txt", ParameterFileOf(fields)));
+  ParameterLines lines;
+  ASSERT_TRUE(FindParameterLines("Options.txt", lines));
+  EXPECT_EQ(FieldTextsOf(lines), fields);
+
+  // The reader takes the file: sixteen parameter lines, values as typed.
+  RunOutput run = RunCaptured({"Options.txt", "none.hex"});
+  EXPECT_TRUE(
+      run.output.starts_with("Reading configuration file Options.txt...\r\n"
+                             "** ERROR: No .Hex file \"none.hex\" found\r\n"));
+}
+
+TEST(WebSessionFields, MoreOrFewerThanSixteenParameterLinesFillTheFirstSixteenFields) {
+  ParameterLines lines;
+  for (int i = 1; i <= 17; ++i) {
+    lines.texts.push_back(std::to_string(i));
+    lines.file_lines.push_back(static_cast<size_t>(i));
+  }
+  FieldTexts fields = FieldTextsOf(lines);
+  EXPECT_EQ(fields[0], "1");
+  EXPECT_EQ(fields[15], "16");
+  lines.texts.resize(2);
+  fields = FieldTextsOf(lines);
+  EXPECT_EQ(fields[1], "2");
+  EXPECT_EQ(fields[2], "");
+  EXPECT_EQ(fields[15], "");
+}
+
+TEST(WebSessionFields, TextsWithALineEndOrCtrlZCannotStandOnAParameterLine) {
+  EXPECT_TRUE(FitsOnOneLine(""));
+  EXPECT_TRUE(FitsOnOneLine(std::string("a\tb\x01\0\xff", 6)));
+  for (const char* text : {"a\rb", "a\nb", "a\x1a"}) EXPECT_FALSE(FitsOnOneLine(text)) << text;
+}
+
+TEST(WebSessionDiagnostics, GoToTheFieldOfTheParameterLineTheyPointAt) {
+  ParameterLines lines;
+  lines.file_lines = {2, 4, 5};  // positions 1, 2 and 3
+  lines.texts = {"", "", ""};
+  const std::string printed =
+      "p.txt:2: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used\r\n"
+      "p.txt:2: 1 SourceCall \"N0CALLXY\" N0CALL\r\n"  // not a diagnostic
+      "p.txt:5: error: at fault\r\n"
+      "p.txt:3: warning: looks like a parameter line\r\n"  // not a parameter line
+      "other.txt:4: warning: another file\r\n"
+      "p.txt:x: warning: no line number\r\n"
+      "** ERROR: Wrong parameters\r\n"
+      "vold_krt: 3 parameter lines found; 16 are needed\r\n"
+      "SuspendTime=     0\r\n";
+  SortedDiagnostics sorted = SortDiagnostics(printed, "p.txt", lines);
+  EXPECT_EQ(sorted.by_position[0],
+            "p.txt:2: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is "
+            "used\r\n");
+  EXPECT_EQ(sorted.by_position[1], "");
+  EXPECT_EQ(sorted.by_position[2], "p.txt:5: error: at fault\r\n");
+  EXPECT_EQ(sorted.others,
+            "p.txt:3: warning: looks like a parameter line\r\n"
+            "** ERROR: Wrong parameters\r\n"
+            "vold_krt: 3 parameter lines found; 16 are needed\r\n");
+}
+
+TEST(WebSessionDiagnostics, BeyondTheSixteenthParameterLineBelongToNoField) {
+  ParameterLines lines;
+  for (size_t i = 1; i <= 17; ++i) {
+    lines.file_lines.push_back(i);
+    lines.texts.push_back("");
+  }
+  SortedDiagnostics sorted = SortDiagnostics(
+      "p.txt:17: error: a 17th parameter line\r\n"
+      "p.txt:16: warning: w\r\n",
+      "p.txt", lines);
+  EXPECT_EQ(sorted.by_position[15], "p.txt:16: warning: w\r\n");
+  EXPECT_EQ(sorted.others, "p.txt:17: error: a 17th parameter line\r\n");
+}
+
+}  // namespace
+}  // namespace vold::web

@@ -1,0 +1,340 @@
+// The page's script. It knows no rule of parameter files or images: it
+// turns the user's texts into bytes, hands them to the tool (web_api.cpp)
+// with the command line a user would type, and shows what the tool gives
+// back. Runs inside the module, after the generated code.
+(function () {
+  'use strict';
+
+  // Slots of web_api.cpp.
+  const NAME_SLOT = 17, DATA_SLOT = 18, ARGUMENTS_SLOT = 19;
+  const MAIN_OUTPUT = 0, REASONS_OUTPUT = 17;
+  const FIELD_COUNT = 16;
+  // The name under which the fields' parameter file is kept and offered.
+  const FIELDS_FILE_NAME = 'Options.txt';
+  const EXTRACTED_FILE_NAME = 'extracted parameters';
+
+  const byId = (id) => document.getElementById(id);
+  const fields = Array.from({ length: FIELD_COUNT }, (_, i) => byId('p' + (i + 1)));
+
+  const state = {
+    image: null,          // { name, bytes } of the loaded source image
+    parameterFile: null,  // { name, bytes } of a loaded parameter file, until a field is edited
+    imageUrl: null,
+    parametersUrl: null,
+  };
+
+  // ---- Bytes in and out of the module ----
+
+  // Texts become bytes as the command line reads them: one byte per
+  // character, Latin-1. A character with no such byte is sent as "?" and
+  // named in `unmapped`.
+  function latin1Bytes(text) {
+    const bytes = [];
+    const unmapped = [];
+    for (const character of text) {
+      const code = character.codePointAt(0);
+      if (code <= 0xff) {
+        bytes.push(code);
+      } else {
+        bytes.push(0x3f);
+        if (!unmapped.includes(character)) unmapped.push(character);
+      }
+    }
+    return { bytes: Uint8Array.from(bytes), unmapped };
+  }
+
+  function latin1Text(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return text;
+  }
+
+  // Shows the tool's bytes (and the page's own texts) in `element`: lines end in LF, the line ends at
+  // the end go, and control bytes (the listing holds bytes 0) are shown as
+  // their hex value in a box.
+  function showBytes(element, ...pieces) {
+    const text = pieces.map((piece) => typeof piece === 'string' ? piece : latin1Text(piece)).join('').replace(/\r\n/g, '\n').replace(/\s+$/, '');
+    element.replaceChildren();
+    let plain = '';
+    for (const character of text) {
+      const code = character.charCodeAt(0);
+      if (code >= 0x20 && code !== 0x7f || code === 0x0a) {
+        plain += character;
+        continue;
+      }
+      element.append(plain);
+      plain = '';
+      const box = document.createElement('span');
+      box.className = 'byte';
+      box.title = 'byte ' + code;
+      box.textContent = code.toString(16).toUpperCase().padStart(2, '0');
+      element.append(box);
+    }
+    element.append(plain);
+  }
+
+  function nameBytes(name) {
+    const latin1 = latin1Bytes(name);
+    return latin1.unmapped.length === 0 ? latin1.bytes : new TextEncoder().encode(name);
+  }
+
+  function put(slot, bytes) {
+    const at = _vold_web_input(slot, bytes.length);
+    HEAPU8.set(bytes, at);
+  }
+
+  function output(slot) {
+    const at = _vold_web_output(slot);
+    return HEAPU8.slice(at, at + _vold_web_output_size(slot));
+  }
+
+  function storeFile(name, bytes) {
+    put(NAME_SLOT, nameBytes(name));
+    put(DATA_SLOT, bytes);
+    return _vold_web_store_file() !== 0;
+  }
+
+  function loadFile(name) {
+    put(NAME_SLOT, nameBytes(name));
+    return _vold_web_load_file() !== 0 ? output(MAIN_OUTPUT) : null;
+  }
+
+  // Runs the tool as `vold_krt ARGUMENTS...` would run.
+  function run(argumentList) {
+    const parts = argumentList.map(nameBytes);
+    const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length + 1, 0));
+    let at = 0;
+    for (const part of parts) {
+      joined.set(part, at);
+      at += part.length + 1;
+    }
+    put(ARGUMENTS_SLOT, joined);
+    const status = _vold_web_run();
+    return { status, output: output(MAIN_OUTPUT), reasons: output(REASONS_OUTPUT) };
+  }
+
+  // ---- What the page shows ----
+
+  function setLink(link, bytes, fileName) {
+    const key = link.id === 'download-image' ? 'imageUrl' : 'parametersUrl';
+    if (state[key]) URL.revokeObjectURL(state[key]);
+    state[key] = null;
+    if (bytes) {
+      state[key] = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      link.href = state[key];
+      link.download = fileName;
+      link.setAttribute('aria-disabled', 'false');
+    } else {
+      link.removeAttribute('href');
+      link.removeAttribute('download');
+      link.setAttribute('aria-disabled', 'true');
+    }
+  }
+
+  // A field's notes: what the page found turning it into bytes, then what
+  // the tool found in it.
+  function showNotes(position, field) {
+    const notes = byId('p' + position + '-notes');
+    const own = field.notes.filter((text) => text !== '').map((text) => text + '\n').join('');
+    showBytes(notes, own, field.found);
+    fields[position - 1].classList.toggle('warned', notes.textContent !== '');
+  }
+
+  function unmappedNote(unmapped) {
+    return unmapped.length === 0 ? '' :
+      'no single byte for ' + unmapped.map((c) => '"' + c + '"').join(', ') +
+      '; "?" is used in its place';
+  }
+
+  // ---- One pass over the current inputs ----
+
+  // The parameter file the fields make, written by the tool. Gives its
+  // bytes, or null when a field cannot stand on a parameter line.
+  function makeFieldsFile(fieldBytes) {
+    fieldBytes.forEach((field, i) => put(i + 1, field.bytes));
+    put(NAME_SLOT, nameBytes(FIELDS_FILE_NAME));
+    const unfit = _vold_web_make_parameter_file();
+    fieldBytes.forEach((field, i) => {
+      if (unfit & (1 << i)) field.notes.push('a line end or Ctrl-Z cannot stand in a parameter line');
+    });
+    return unfit === 0 ? output(MAIN_OUTPUT) : null;
+  }
+
+  // Puts the files of this pass (and only those) into the tool's folder.
+  // Gives the name of the parameter file in use.
+  function storeInputs(fieldsFile) {
+    _vold_web_remove_all_files();
+    let parameterName = FIELDS_FILE_NAME;
+    if (state.parameterFile) {
+      parameterName = state.parameterFile.name;
+      storeFile(parameterName, state.parameterFile.bytes);
+    } else if (fieldsFile) {
+      storeFile(parameterName, fieldsFile);
+    }
+    if (state.image) storeFile(state.image.name, state.image.bytes);
+    return parameterName;
+  }
+
+  function checkParameters(parameterName, fieldBytes) {
+    put(NAME_SLOT, nameBytes(parameterName));
+    _vold_web_check();
+    fieldBytes.forEach((field, i) => { field.found = output(i + 1); });
+    showBytes(byId('parameter-notes'), output(REASONS_OUTPUT));
+  }
+
+  function showImageParameters() {
+    const shown = byId('image-parameters');
+    if (!state.image) {
+      shown.textContent = '';
+      return;
+    }
+    const inspection = run(['--inspect', state.image.name]);
+    showBytes(shown, inspection.output, inspection.reasons);
+  }
+
+  function makeImage(parameterName, targetName) {
+    const output = byId('messages').querySelector('.output');
+    const reasons = byId('messages').querySelector('.reasons');
+    byId('messages-hint').hidden = state.image !== null;
+    output.classList.remove('failed', 'succeeded');
+    if (!state.image) {
+      output.textContent = reasons.textContent = '';
+      setLink(byId('download-image'), null);
+      return;
+    }
+    const result = run([parameterName, state.image.name, targetName]);
+    showBytes(output, result.output);
+    showBytes(reasons, result.reasons);
+    const target = result.status === 0 ? loadFile(targetName) : null;
+    output.classList.add(target ? 'succeeded' : 'failed');
+    setLink(byId('download-image'), target, targetName);
+  }
+
+  function update() {
+    const fieldBytes = fields.map((field) => {
+      const latin1 = latin1Bytes(field.value);
+      return { bytes: latin1.bytes, notes: [unmappedNote(latin1.unmapped)], found: new Uint8Array() };
+    });
+    const targetName = byId('target-name').value;
+    byId('target-name-notes').textContent = unmappedNote(latin1Bytes(targetName).unmapped);
+
+    const fieldsFile = makeFieldsFile(fieldBytes);
+    setLink(byId('download-parameters'), fieldsFile, FIELDS_FILE_NAME);
+    const parameterName = storeInputs(fieldsFile);
+    fieldBytes.forEach((field, i) => showNotes(i + 1, field));
+    showImageParameters();
+    makeImage(parameterName, targetName);
+    byId('take-from-image').disabled = state.image === null;
+    byId('image-parameters-hint').hidden = state.image !== null;
+    // Counts the passes, so that a test can wait for the one it caused.
+    const root = document.documentElement;
+    root.dataset.updates = String(Number(root.dataset.updates || 0) + 1);
+  }
+
+  let pending = 0;
+  function updateSoon() {
+    clearTimeout(pending);
+    pending = setTimeout(update, 120);
+  }
+
+  // ---- The user's actions ----
+
+  async function readFile(file) {
+    return new Uint8Array(await file.arrayBuffer());
+  }
+
+  async function loadImage(file) {
+    state.image = { name: file.name, bytes: await readFile(file) };
+    update();
+  }
+
+  // Fills the fields with the parameter lines of the parameter file just
+  // stored under `name`, as the tool finds them.
+  function fillFieldsFrom(name) {
+    put(NAME_SLOT, nameBytes(name));
+    const count = _vold_web_read_fields();
+    if (count < 0) return false;
+    fields.forEach((field, i) => { field.value = latin1Text(output(i + 1)); });
+    return true;
+  }
+
+  async function loadParameterFile(file) {
+    const bytes = await readFile(file);
+    _vold_web_remove_all_files();
+    storeFile(file.name, bytes);
+    fillFieldsFrom(file.name);
+    state.parameterFile = { name: file.name, bytes };
+    update();
+  }
+
+  function takeFromImage() {
+    if (!state.image) return;
+    _vold_web_remove_all_files();
+    storeFile(state.image.name, state.image.bytes);
+    const extract = run(['--extract', state.image.name]);
+    const notes = byId('parameter-notes');
+    if (extract.status !== 0) {
+      update();
+      showBytes(notes, 'The values cannot be taken from the image:\n', extract.reasons);
+      return;
+    }
+    storeFile(EXTRACTED_FILE_NAME, extract.output);
+    fillFieldsFrom(EXTRACTED_FILE_NAME);
+    state.parameterFile = null;
+    update();
+  }
+
+  function start() {
+    _vold_web_start();
+    byId('image-file').addEventListener('change', (event) => {
+      if (event.target.files[0]) loadImage(event.target.files[0]);
+    });
+    byId('parameter-file').addEventListener('change', (event) => {
+      if (event.target.files[0]) loadParameterFile(event.target.files[0]);
+    });
+    for (const field of fields) {
+      field.addEventListener('input', () => {
+        state.parameterFile = null;  // the fields now make the parameter file
+        updateSoon();
+      });
+    }
+    byId('target-name').addEventListener('input', updateSoon);
+    byId('take-from-image').addEventListener('click', takeFromImage);
+    for (const link of [byId('download-image'), byId('download-parameters')]) {
+      link.addEventListener('click', (event) => {
+        if (link.getAttribute('aria-disabled') === 'true') event.preventDefault();
+      });
+    }
+    // A file dropped on the parameters goes there; anywhere else it is the image.
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', (event) => {
+      if (event.relatedTarget === null) document.body.classList.remove('dragging');
+    });
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dragging');
+      const file = event.dataTransfer.files[0];
+      if (!file) return;
+      if (event.target.closest && event.target.closest('#parameters-section')) {
+        loadParameterFile(file);
+      } else {
+        loadImage(file);
+      }
+    });
+    update();
+    const readyAfter = Math.round(performance.now());
+    byId('status').textContent = 'Ready.';
+    document.documentElement.dataset.readyMs = String(readyAfter);
+    document.documentElement.dataset.ready = 'true';
+  }
+
+  if (typeof runtimeInitialized !== 'undefined' && runtimeInitialized) {
+    start();
+  } else {
+    Module['onRuntimeInitialized'] = start;
+  }
+})();

@@ -1,0 +1,145 @@
+// The functions the page's script calls. They only pass bytes between the
+// script and the session (web_session.h): the script fills input slots,
+// calls one function, and reads the output slots it filled.
+//
+// Input slots: 1 to 16 the parameter fields, kNameSlot a file name,
+// kDataSlot a file's bytes, kArgumentsSlot a command line (each argument
+// ended by a byte 0). Output slots: kMainOutput the bytes asked for (standard
+// output of a run, or a file), kReasonsOutput standard error of a run, 1 to
+// 16 what belongs to each parameter field.
+#include <emscripten/emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "web/web_session.h"
+
+namespace {
+
+using vold::web::FieldTexts;
+using vold::web::ParameterLines;
+
+constexpr int kNameSlot = 17;
+constexpr int kDataSlot = 18;
+constexpr int kArgumentsSlot = 19;
+constexpr int kMainOutput = 0;
+constexpr int kReasonsOutput = 17;
+constexpr int kSlotCount = 20;
+
+// The folder the page's files live in, as a user's files would.
+constexpr char kWorkFolder[] = "/vold_krt";
+
+std::array<std::string, kSlotCount> inputs;
+std::array<std::string, kSlotCount> outputs;
+
+void ClearOutputs() {
+  for (std::string& output : outputs) output.clear();
+}
+
+FieldTexts FieldsFromInputs() {
+  FieldTexts fields;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i] = inputs[i + 1];
+  return fields;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Makes the folder the files live in. The browser's file system starts with
+// a umask that leaves new files unreadable; this one is a usual one.
+EMSCRIPTEN_KEEPALIVE void vold_web_start() {
+  umask(022);
+  mkdir(kWorkFolder, 0755);
+  chdir(kWorkFolder);
+}
+
+// Room for `size` bytes in input slot `slot`, for the script to fill.
+EMSCRIPTEN_KEEPALIVE char* vold_web_input(int slot, size_t size) {
+  if (slot < 0 || slot >= kSlotCount) return nullptr;
+  inputs[slot].assign(size, '\0');
+  return inputs[slot].data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vold_web_output(int slot) {
+  return slot >= 0 && slot < kSlotCount ? outputs[slot].data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE size_t vold_web_output_size(int slot) {
+  return slot >= 0 && slot < kSlotCount ? outputs[slot].size() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vold_web_remove_all_files() {
+  vold::web::RemoveAllFiles();
+}
+
+// Stores the bytes of kDataSlot as the file named in kNameSlot.
+EMSCRIPTEN_KEEPALIVE int vold_web_store_file() {
+  return vold::web::StoreFile(inputs[kNameSlot], inputs[kDataSlot]);
+}
+
+// The bytes of the file named in kNameSlot, into kMainOutput.
+EMSCRIPTEN_KEEPALIVE int vold_web_load_file() {
+  ClearOutputs();
+  return vold::web::LoadFile(inputs[kNameSlot], outputs[kMainOutput]);
+}
+
+// Runs the tool on the command line in kArgumentsSlot. Gives its exit
+// status; standard output and standard error go to their output slots.
+EMSCRIPTEN_KEEPALIVE int vold_web_run() {
+  ClearOutputs();
+  vold::web::RunOutput run =
+      vold::web::RunCaptured(vold::web::SplitArguments(inputs[kArgumentsSlot]));
+  outputs[kMainOutput] = std::move(run.output);
+  outputs[kReasonsOutput] = std::move(run.reasons);
+  return run.status;
+}
+
+// Reads the parameter file named in kNameSlot into output slots 1 to 16,
+// one field text each. Gives the number of parameter lines it holds, or -1
+// when it cannot be opened.
+EMSCRIPTEN_KEEPALIVE int vold_web_read_fields() {
+  ClearOutputs();
+  ParameterLines lines;
+  if (!vold::web::FindParameterLines(inputs[kNameSlot], lines)) return -1;
+  FieldTexts fields = vold::web::FieldTextsOf(lines);
+  for (size_t i = 0; i < fields.size(); ++i) outputs[i + 1] = fields[i];
+  return static_cast<int>(lines.texts.size());
+}
+
+// Writes the parameter file that input slots 1 to 16 make as the file named
+// in kNameSlot, and into kMainOutput. Gives 0, or, when some field cannot
+// stand on a parameter line, a bit for each (bit 0 for field 1) and writes
+// nothing.
+EMSCRIPTEN_KEEPALIVE int vold_web_make_parameter_file() {
+  ClearOutputs();
+  int unfit = 0;
+  for (int position = 1; position <= 16; ++position)
+    if (!vold::web::FitsOnOneLine(inputs[position])) unfit |= 1 << (position - 1);
+  if (unfit != 0) return unfit;
+  outputs[kMainOutput] = vold::web::ParameterFileOf(FieldsFromInputs());
+  vold::web::StoreFile(inputs[kNameSlot], outputs[kMainOutput]);
+  return 0;
+}
+
+// Checks the parameter file named in kNameSlot as "--check" does. Its
+// findings go to output slots 1 to 16 by the field they are about, the rest
+// to kReasonsOutput, and everything it printed to kMainOutput. Gives the
+// check's exit status.
+EMSCRIPTEN_KEEPALIVE int vold_web_check() {
+  ClearOutputs();
+  const std::string& name = inputs[kNameSlot];
+  vold::web::RunOutput run = vold::web::RunCaptured({"--check", name});
+  ParameterLines lines;
+  vold::web::FindParameterLines(name, lines);
+  vold::web::SortedDiagnostics sorted =
+      vold::web::SortDiagnostics(run.output + run.reasons, name, lines);
+  for (size_t i = 0; i < sorted.by_position.size(); ++i) outputs[i + 1] = sorted.by_position[i];
+  outputs[kReasonsOutput] = std::move(sorted.others);
+  outputs[kMainOutput] = std::move(run.output);
+  return run.status;
+}
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+// The browser page's side of the tool: everything the page asks of it, done
+// by the same code the command line runs. The page hands over bytes (the
+// files the user loaded, the texts of the parameter fields, the names) and
+// shows the bytes it gets back; every rule about parameter files and images
+// stays here, on the tool's side.
+//
+// Files live in the current folder, as they would for a user on the command
+// line, so that the tool's lines name them as the user knows them.
+#ifndef VOLD_KRT_WEB_WEB_SESSION_H_
+#define VOLD_KRT_WEB_WEB_SESSION_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "params/parameter_reader.h"
+#include "run/run_state.h"
+
+namespace vold::web {
+
+// What one run of the driver printed, byte for byte.
+struct RunOutput {
+  int status = 0;
+  std::string output;   // standard output
+  std::string reasons;  // standard error
+};
+
+// Runs the driver on `arguments`, exactly as the command line would, with
+// standard output and standard error kept in memory.
+RunOutput RunCaptured(const std::vector<std::string>& arguments);
+
+// The arguments in `joined`, where each argument ends in a byte 0.
+std::vector<std::string> SplitArguments(std::string_view joined);
+
+// Writes `bytes` as the whole file `name`; false when it cannot.
+bool StoreFile(const std::string& name, std::string_view bytes);
+// The bytes of file `name`; false when it cannot be read.
+bool LoadFile(const std::string& name, std::string& bytes);
+// Removes every file of the current folder, so that nothing of an earlier
+// run is left to be taken for this one's result.
+void RemoveAllFiles();
+
+// The texts of the parameter fields: the text after ">" of each parameter
+// line, positions 1 to 16.
+using FieldTexts = std::array<TextLine, kParameterLineCount>;
+
+// The parameter lines of a parameter file as the reader finds them: the
+// text after ">" of each, and the line of the file it stands on.
+struct ParameterLines {
+  std::vector<TextLine> texts;
+  std::vector<size_t> file_lines;
+};
+// False when `name` cannot be opened.
+bool FindParameterLines(const TextLine& name, ParameterLines& lines);
+
+// The field texts of the first 16 parameter lines; missing ones are empty.
+FieldTexts FieldTextsOf(const ParameterLines& lines);
+
+// Whether `text` can stand on a parameter line: a line end or a Ctrl-Z in
+// it would end the line (or the file) early.
+bool FitsOnOneLine(std::string_view text);
+
+// The parameter file that the field texts make: one parameter line for each
+// field, in order, each line ending in CR LF.
+std::string ParameterFileOf(const FieldTexts& fields);
+
+// The diagnostics of a run ("NAME:LINE: warning: TEXT" and the like) sorted
+// by what they are about: those that point at a parameter line of the
+// parameter file `file_name` go to that line's position, everything else
+// goes to `others`. Each keeps its line end.
+struct SortedDiagnostics {
+  std::array<std::string, kParameterLineCount> by_position;
+  std::string others;
+};
+SortedDiagnostics SortDiagnostics(std::string_view printed, std::string_view file_name,
+                                  const ParameterLines& lines);
+
+}  // namespace vold::web
+
+#endif  // VOLD_KRT_WEB_WEB_SESSION_H_
