@@ -10,6 +10,7 @@
 #endif
 
 #include "image/hex_text.h"
+#include "image/patch_layout.h"
 #include "test_support.h"
 
 namespace vold {
@@ -362,6 +363,86 @@ TEST_F(EndToEnd, InspectRefusesUnfitAndMissingImages) {
   EXPECT_EQ(result.output,
             "** ERROR: No .Hex file \"missing.hex\" found\r\nVold_KRT v2.2 end.\r\n");
   EXPECT_EQ(result.status, 1);
+  ExpectOnly(kInputs);
+}
+
+}  // namespace
+}  // namespace vold
+
+namespace vold {
+namespace {
+
+// The image `lines` with `parameters` patched in as the tool writes them,
+// anchor at line `anchor`.
+std::vector<std::string> Patched(std::vector<std::string> lines, size_t anchor,
+                                 const ParameterSet& parameters) {
+  RunState state;
+  state.Lines[0] = lines[1];
+  for (size_t k = 1; k < 7; ++k) state.Lines[k] = lines[anchor - 2 + k];
+  state.Parameters = parameters;
+  PatchImageLines(state);
+  lines[1] = state.Lines[0];
+  for (size_t k = 1; k < 7; ++k) lines[anchor - 2 + k] = state.Lines[k];
+  return lines;
+}
+
+TEST_F(EndToEnd, ExtractGivesTheParameterFileThatWritesTheSameImageAgain) {
+  WriteSource(test::MakeImageLines(40, 20));
+  const std::string files[] = {
+      test::SampleParameterFile(),
+      ">ab\r\n>15\r\n>  x y \r\n>1\r\n>99\r\n>99\r\n>99\r\n>0\r\n>0\r\n>0\r\n"
+      ">255\r\n>hello wor\r\n>>\r\n>9\r\n>3\r\n>1\r\n",
+  };
+  for (const std::string& file : files) {
+    test::WriteBytes(dir_.Path("Options.txt"), file);
+    ASSERT_EQ(Run({"Options.txt", "VoldPack.hex", "dev1.hex"}).status, 0);
+    RunResult extracted = Run({"--extract", "dev1.hex"});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.errors, "Reading source hex file dev1.hex...\r\n");
+    EXPECT_EQ(extracted.output.find("Parameter file for vold_krt"), 0u);
+    test::WriteBytes(dir_.Path("dev1.txt"), extracted.output);
+    RunResult again = Run({"dev1.txt", "VoldPack.hex", "again.hex"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.errors, "");
+    EXPECT_EQ(test::ReadBytes(dir_.Path("again.hex")), test::ReadBytes(dir_.Path("dev1.hex")));
+  }
+}
+
+TEST_F(EndToEnd, ExtractRefusesImagesThatNoParameterFileGivesAndWritesNothing) {
+  std::vector<std::string> good = test::MakeImageLines(40, 20);
+  ParameterSet sample;
+  sample.SourceCall = "N0CALL";
+  sample.DestinationCall = "APZKRT";
+  auto with = [&](auto change) {
+    ParameterSet p = sample;
+    change(p);
+    return Patched(good, 20, p);
+  };
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {with([](auto& p) { p.SourceCall = "n0call"; }),
+       "vold_krt: VoldPack.hex: no parameter file gives what this image holds: SourceCall "
+       "\"n0call\" holds a lower-case letter\r\n"},
+      {with([](auto& p) { p.ObjectName[9] = 'X'; }),
+       "vold_krt: VoldPack.hex: no parameter file gives what this image holds: ObjectName "
+       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00X\" has a 10th byte that is not 0\r\n"},
+      {with([](auto& p) { p.Flags2 = 10; }),
+       "vold_krt: VoldPack.hex: no parameter file gives what this image holds: Flags2 is 10, "
+       "whose low six bits give 10, more than 9\r\n"},
+      {test::MakeImageLines(40, 100),
+       "** ERROR: No parameter record found in Hex file \"VoldPack.hex\"\r\n"},
+  };
+  for (const auto& [image, reason] : cases) {
+    WriteSource(image);
+    RunResult result = Run({"--extract"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.find("Reading source hex file VoldPack.hex...\r\n"), 0u);
+    EXPECT_NE(result.errors.find(reason), std::string::npos) << result.errors;
+  }
+  RunResult missing = Run({"--extract", "missing.hex"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output, "");
+  EXPECT_EQ(missing.errors.find("** ERROR: No .Hex file \"missing.hex\" found\r\n"), 0u);
   ExpectOnly(kInputs);
 }
 

@@ -36,32 +36,10 @@ std::vector<std::string> With(size_t line, const std::string& value) {
   return values;
 }
 
-struct Outcome {
-  ParameterSet parameters;
-  bool go_on;
-  std::string output;
-  std::string errors;  // standard error, the file named "p.txt"
-};
+using Outcome = test::ReadOutcome;
 
 Outcome Read(const std::string& bytes, bool show = false) {
-  test::TempDir dir;
-  std::string path = dir.Path("Options.txt");
-  test::WriteBytes(path, bytes);
-  RunState state;
-  state.ParameterFileName = path;
-  state.ShowParameters = show;
-  state.ContinueRun = true;
-  Outcome outcome;
-  CaptureConsole(&outcome.output);
-  CaptureDiagnostics(&outcome.errors);
-  ReadParameters(state);
-  CaptureDiagnostics(nullptr);
-  CaptureConsole(nullptr);
-  outcome.parameters = state.Parameters;
-  outcome.go_on = state.ContinueRun;
-  for (size_t at; (at = outcome.errors.find(path)) != std::string::npos;)
-    outcome.errors.replace(at, path.size(), "p.txt");
-  return outcome;
+  return test::ReadParameterBytes(bytes, show);
 }
 
 TEST(ReadParameters, FillsEveryFieldFromAGoodFile) {

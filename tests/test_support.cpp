@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "params/parameter_reader.h"
 #include "run/diagnostics.h"
 #include "run/run_driver.h"
 #include "run/text_files.h"
@@ -178,6 +179,27 @@ std::string SampleParameterFile() {
          ">n0call\r\n>9\r\n>apzkrt\r\n>0\r\n"
          ">1\r\n>2\r\n>4\r\n>0\r\n>0\r\n>0\r\n"
          ">30\r\n>home\r\n>beacon\r\n>3\r\n>1\r\n>0\r\n";
+}
+
+ReadOutcome ReadParameterBytes(const std::string& bytes, bool show) {
+  TempDir dir;
+  std::string path = dir.Path("Options.txt");
+  WriteBytes(path, bytes);
+  RunState state;
+  state.ParameterFileName = path;
+  state.ShowParameters = show;
+  state.ContinueRun = true;
+  ReadOutcome outcome;
+  CaptureConsole(&outcome.output);
+  CaptureDiagnostics(&outcome.errors);
+  ReadParameters(state);
+  CaptureDiagnostics(nullptr);
+  CaptureConsole(nullptr);
+  outcome.parameters = state.Parameters;
+  outcome.go_on = state.ContinueRun;
+  for (size_t at; (at = outcome.errors.find(path)) != std::string::npos;)
+    outcome.errors.replace(at, path.size(), "p.txt");
+  return outcome;
 }
 
 RunResult RunBinary(const std::string& directory, const std::vector<std::string>& arguments,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "run/run_state.h"
+
 namespace vold::test {
 
 // A new empty directory, removed with everything in it at destruction.
@@ -41,6 +43,16 @@ std::vector<std::string> SplitCrLf(const std::string& text);
 
 // A parameter file setting every parameter.
 std::string SampleParameterFile();
+
+// What ReadParameters makes of a parameter file holding `bytes`, the file
+// named "p.txt" in its diagnostics.
+struct ReadOutcome {
+  ParameterSet parameters;
+  bool go_on = false;  // ContinueRun
+  std::string output;
+  std::string errors;
+};
+ReadOutcome ReadParameterBytes(const std::string& bytes, bool show = false);
 
 // The outcome of one run of the tool.
 struct RunResult {

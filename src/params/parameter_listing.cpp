@@ -5,13 +5,6 @@
 #include "run/text_files.h"
 
 namespace vold {
-namespace {
-
-std::string_view RawBytes(const std::array<uint8_t, 10>& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-}  // namespace
 
 void ListParameters(const ParameterSet& parameters) {
   TextWriter& console = Console();
@@ -21,8 +14,8 @@ void ListParameters(const ParameterSet& parameters) {
   WriteLine(console, "SourceCall=      ", parameters.SourceCall, "-", parameters.SourceSsid);
   WriteLine(console, "DestinationCall= ", parameters.DestinationCall, "-",
             parameters.DestinationSsid);
-  WriteLine(console, "MessageToCall=   ", RawBytes(parameters.MessageToCall));
-  WriteLine(console, "ObjectName=      ", RawBytes(parameters.ObjectName));
+  WriteLine(console, "MessageToCall=   ", AsText(parameters.MessageToCall));
+  WriteLine(console, "ObjectName=      ", AsText(parameters.ObjectName));
 }
 
 }  // namespace vold

@@ -36,7 +36,7 @@ uint8_t NumberFrom(const TextLine& value, size_t characters_used) {
   return static_cast<uint8_t>(DigitsValue(value.substr(0, characters_used)));
 }
 
-void FillArray(std::array<uint8_t, 10>& bytes, const TextLine& value) {
+void FillArray(TextBytes& bytes, const TextLine& value) {
   size_t count = std::min(value.size(), bytes.size());
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(value[i]);
 }

@@ -62,6 +62,10 @@ void SendDiagnosticsToConsole(bool to_console) {
   diagnostics_to_console = to_console;
 }
 
+void SendConsoleToStandardError(bool to_standard_error) {
+  RouteConsole(to_standard_error ? &StandardError() : nullptr);
+}
+
 void CaptureDiagnostics(std::string* sink) {
   TextWriter& writer = StandardError();
   writer.used = 0;

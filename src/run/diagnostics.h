@@ -39,6 +39,10 @@ void ForgetDiagnostics();
 // True: diagnostics go to the console (standard output), whose failures end
 // the run as any console failure does. False (the default): standard error.
 void SendDiagnosticsToConsole(bool to_console);
+// True: the console's own lines go to standard error too, so that standard
+// output carries only what a command writes there itself (StandardOutput).
+// False (the default): to standard output.
+void SendConsoleToStandardError(bool to_standard_error);
 // Keeps what would go to standard error in `sink` instead (nullptr: back to
 // standard error); for tests.
 void CaptureDiagnostics(std::string* sink);

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "image/image_capture.h"
+#include "image/image_extract.h"
 #include "image/image_inspect.h"
 #include "image/image_write.h"
 #include "image/patch_layout.h"
+#include "params/parameter_check.h"
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
 #include "run/messages.h"
@@ -18,7 +20,7 @@ namespace {
 const char kClosingLine[] = "Vold_KRT v2.2 end.";
 
 // What the first argument asks for.
-enum class Command { kPatch, kHelp, kVersion, kInspect };
+enum class Command { kPatch, kHelp, kVersion, kInspect, kCheck, kExtract };
 
 // "/?" cannot name a Windows file, so there it asks for help; elsewhere it
 // stays a parameter file name.
@@ -29,6 +31,8 @@ Command CommandOf(const std::vector<std::string>& arguments, platform::CommandLi
   if (first == "/?" && style == platform::CommandLineStyle::kWindows) return Command::kHelp;
   if (first == "--version") return Command::kVersion;
   if (first == "--inspect") return Command::kInspect;
+  if (first == "--check") return Command::kCheck;
+  if (first == "--extract") return Command::kExtract;
   return Command::kPatch;
 }
 
@@ -52,6 +56,27 @@ void RunOnFiles(const std::vector<std::string>& arguments, Command command) {
     RunStages(state);
   }
   WriteLine(Console(), kClosingLine);
+}
+
+// A check of the parameter file named second (default Options.txt). Its
+// status also tells whether the file gave a warning.
+int RunCheck(const std::vector<std::string>& arguments) {
+  RunState state;
+  ParseCommandLine(state, {});
+  if (arguments.size() > 1 && !arguments[1].empty()) state.ParameterFileName = arguments[1];
+  return CheckParameters(state) ? 0 : 1;
+}
+
+// The parameter file of the image named second goes to standard output,
+// alone: every console line of the command goes to standard error.
+int RunExtract(const std::vector<std::string>& arguments) {
+  SendConsoleToStandardError(true);
+  RunState state;
+  ParseCommandLine(state, arguments);
+  std::string file;
+  if (!ExtractParameterFile(state, file)) return 1;
+  Write(StandardOutput(), file);
+  return 0;
 }
 
 // The console itself may be what failed, so nothing here may throw.
@@ -92,6 +117,8 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
   ForgetErrorLines();
   ForgetDiagnostics();
   SendDiagnosticsToConsole(false);
+  SendConsoleToStandardError(false);
+  int status = 0;
   try {
     switch (Command command = CommandOf(arguments, style)) {
       case Command::kHelp:
@@ -103,13 +130,22 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
       case Command::kInspect:
       case Command::kPatch:
         RunOnFiles(arguments, command);
+        status = ErrorLineWritten() ? 1 : 0;
+        break;
+      case Command::kCheck:
+        status = RunCheck(arguments);
+        break;
+      case Command::kExtract:
+        status = RunExtract(arguments);
         break;
     }
   } catch (const RuntimeFailure& failure) {
     ReportRuntimeFailure(failure);
-    return failure.error;
+    status = failure.error;
   }
-  return ErrorLineWritten() ? 1 : 0;
+  SendDiagnosticsToConsole(false);
+  SendConsoleToStandardError(false);
+  return status;
 }
 
 }  // namespace vold

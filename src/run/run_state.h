@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vold {
 
@@ -23,6 +24,15 @@ using TextLine = std::string;
 // A call holds exactly this many characters once it is set.
 constexpr size_t kCallLength = 6;
 
+// The ten bytes of MessageToCall and ObjectName: fixed bytes, not a text,
+// with byte 0 where no character was given.
+using TextBytes = std::array<uint8_t, 10>;
+
+// The ten bytes as they are, byte 0 included.
+inline std::string_view AsText(const TextBytes& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // The device parameters. Every number is an unsigned byte; sums into them
 // wrap modulo 256.
 struct ParameterSet {
@@ -33,8 +43,10 @@ struct ParameterSet {
   TextLine DestinationCall;  // as SourceCall
   uint8_t SourceSsid = 0;
   uint8_t DestinationSsid = 0;
-  std::array<uint8_t, 10> MessageToCall{};  // fixed bytes, 0 where unfilled
-  std::array<uint8_t, 10> ObjectName{};     // as MessageToCall
+  TextBytes MessageToCall{};
+  TextBytes ObjectName{};
+
+  friend bool operator==(const ParameterSet&, const ParameterSet&) = default;
 };
 
 // Slot 0: the second line of the source image. Slot 1: the anchor record.

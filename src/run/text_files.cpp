@@ -257,8 +257,20 @@ bool Close(TextWriter& writer) {
   return true;
 }
 
+namespace {
+TextWriter* console_route = nullptr;
+}  // namespace
+
 TextWriter& Console() {
+  return console_route != nullptr ? *console_route : ConsoleWriter();
+}
+
+TextWriter& StandardOutput() {
   return ConsoleWriter();
+}
+
+void RouteConsole(TextWriter* writer) {
+  console_route = writer;
 }
 
 void CaptureConsole(std::string* sink) {

@@ -118,8 +118,13 @@ size_t CopyLinesUntil(TextReader& reader, TextWriter& writer, std::string_view p
 bool Close(TextWriter& writer);
 
 // The console: standard output, flushed at the end of every line so that a
-// failure to write it is found at once.
+// failure to write it is found at once; or the writer it is routed to.
 TextWriter& Console();
+// Standard output itself, wherever the console is routed.
+TextWriter& StandardOutput();
+// Sends the console's lines to `writer` (nullptr: back to standard
+// output), for a command whose standard output carries a file.
+void RouteConsole(TextWriter* writer);
 // Sends console output into `sink` (or back to standard output for
 // nullptr); for tests.
 void CaptureConsole(std::string* sink);

@@ -1,0 +1,21 @@
+// Extraction: the parameter file that gives the parameters an image holds,
+// for a user who has a configured image but has lost its parameter file.
+#ifndef VOLD_KRT_IMAGE_IMAGE_EXTRACT_H_
+#define VOLD_KRT_IMAGE_IMAGE_EXTRACT_H_
+
+#include <string>
+
+#include "run/run_state.h"
+
+namespace vold {
+
+// Captures and checks SourceImageName as an inspection does (with the same
+// console lines) and fills `file` with the parameter file that gives its
+// parameters. False, with `file` empty, when the image is refused or holds
+// values no parameter file can give; the reason, naming the field, is then
+// given as a tool message.
+bool ExtractParameterFile(RunState& state, std::string& file);
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_IMAGE_IMAGE_EXTRACT_H_
