@@ -10,10 +10,8 @@
 namespace vold {
 namespace {
 
-using Bytes10 = std::array<uint8_t, 10>;
-
-Bytes10 Array10(const std::string& text) {
-  Bytes10 bytes{};
+TextBytes Array10(const std::string& text) {
+  TextBytes bytes{};
   for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<uint8_t>(text[i]);
   return bytes;
 }
@@ -85,7 +83,7 @@ TEST(ReadParameters, NormalisesValuesByTheirLine) {
       {With(12, "Hello world!"), [](auto& p) { EXPECT_EQ(p.MessageToCall, Array10("HELLO WOR")); }},
       {With(13, std::string(200, 'z')),
        [](auto& p) { EXPECT_EQ(p.ObjectName, Array10("ZZZZZZZZZ")); }},
-      {With(13, ""), [](auto& p) { EXPECT_EQ(p.ObjectName, Bytes10{}); }},
+      {With(13, ""), [](auto& p) { EXPECT_EQ(p.ObjectName, TextBytes{}); }},
       {With(14, "2X"), [](auto& p) { EXPECT_EQ(p.Flags2, 2 + 64); }},
       {With(14, "X2"), [](auto& p) { EXPECT_EQ(p.Flags2, 64); }},
   };

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "params/parameter_reader.h"
 #include "run/line_end.h"
 #include "test_support.h"
 
@@ -55,7 +56,7 @@ TEST(ReadLine, EmptyFileIsAtEndAndReadsAsOneEmptyLine) {
   TextReader reader;
   ASSERT_TRUE(OpenForReading(reader, dir.Path("f")));
   EXPECT_TRUE(AtEnd(reader));
-  EXPECT_EQ(ReadLine(reader), "");
+  EXPECT_EQ(ReadLine(reader, kParameterLineLimit), "");
 }
 
 TEST(ReadLine, LinesLongerThanTheBufferAreKeptWholeWhenAsked) {
@@ -82,9 +83,9 @@ TEST(PeekLine, ShowsTheStartOfTheNextLineWithoutConsumingIt) {
   EXPECT_EQ(PeekLine(reader, 6), "aaaaaa");
   SkipLine(reader);
   EXPECT_EQ(PeekLine(reader, 6), ":10420");  // crosses the end of the first block
-  EXPECT_EQ(ReadLine(reader), ":10420000");
+  EXPECT_EQ(ReadLine(reader, kParameterLineLimit), ":10420000");
   EXPECT_EQ(PeekLine(reader, 6), ":1");
-  EXPECT_EQ(ReadLine(reader), ":1");
+  EXPECT_EQ(ReadLine(reader, kParameterLineLimit), ":1");
   EXPECT_EQ(PeekLine(reader, 6), "");
   EXPECT_TRUE(AtEnd(reader));
 }

@@ -20,6 +20,9 @@
 namespace vold {
 
 constexpr size_t kParameterLineCount = 16;
+// A line of the parameter file keeps at most this many bytes; the rest is
+// skipped.
+constexpr size_t kParameterLineLimit = 255;
 // A value keeps at most this many characters.
 constexpr size_t kValueLimit = 9;
 // SSIDs and flags are read from the first two characters of their values.

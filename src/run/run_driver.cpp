@@ -17,8 +17,6 @@
 namespace vold {
 namespace {
 
-const char kClosingLine[] = "Vold_KRT v2.2 end.";
-
 // What the first argument asks for.
 enum class Command { kPatch, kHelp, kVersion, kInspect, kCheck, kExtract };
 
@@ -55,7 +53,7 @@ void RunOnFiles(const std::vector<std::string>& arguments, Command command) {
   } else {
     RunStages(state);
   }
-  WriteLine(Console(), kClosingLine);
+  WriteLine(Console(), kVersionLine, " end.");
 }
 
 // A check of the parameter file named second (default Options.txt). Its

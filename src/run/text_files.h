@@ -27,9 +27,6 @@
 namespace vold {
 
 constexpr size_t kFileBufferSize = 1 << 20;
-// A parameter file line keeps at most this many bytes; the rest is skipped.
-constexpr size_t kParameterLineLimit = 255;
-
 // An unexpected failure on a file that did open. `error` is the number the
 // run exits with (101 for a full disk), `operation` the name of the
 // operation that failed.
@@ -91,7 +88,7 @@ bool OpenForReading(TextReader& reader, const TextLine& name);
 // True when no bytes remain or the next byte is Ctrl-Z.
 bool AtEnd(TextReader& reader);
 // The next line, of which at most `keep` bytes are kept.
-TextLine ReadLine(TextReader& reader, size_t keep = kParameterLineLimit);
+TextLine ReadLine(TextReader& reader, size_t keep);
 // Reads past the next line without keeping it.
 void SkipLine(TextReader& reader);
 // Up to `count` first bytes of the next line, without reading past them.

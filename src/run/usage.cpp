@@ -19,8 +19,6 @@ struct UsageLine {
 // no quoting, so "" there is a name of two quote marks, not an empty
 // argument; and "/?" is its own way to ask for help.
 constexpr UsageLine kUsage[] = {
-    {ShownOn::kEvery,
-     "Vold_KRT v2.2: writes device parameters from a parameter file into a device"},
     {ShownOn::kEvery, "program image (Intel HEX) and writes the new image with valid checksums."},
     {ShownOn::kEvery, ""},
     {ShownOn::kEvery, "Usage: vold_krt [/v | PARAMETER_FILE] [SOURCE_IMAGE] [TARGET_IMAGE]"},
@@ -81,6 +79,8 @@ constexpr UsageLine kUsage[] = {
 
 void WriteUsage(CommandLineStyle style) {
   const ShownOn here = style == CommandLineStyle::kWindows ? ShownOn::kWindows : ShownOn::kPosix;
+  WriteLine(Console(), kVersionLine,
+            ": writes device parameters from a parameter file into a device");
   for (const UsageLine& line : kUsage) {
     if (line.shown_on == ShownOn::kEvery || line.shown_on == here) WriteLine(Console(), line.text);
   }

@@ -7,6 +7,8 @@
 
 namespace vold {
 
+// The tool's name and version: the --version line, and the start of the
+// closing line and of the usage text.
 constexpr char kVersionLine[] = "Vold_KRT v2.2";
 
 // Prints the usage text for a command line of the given style on the console.
