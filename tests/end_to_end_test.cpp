@@ -203,12 +203,16 @@ TEST_F(EndToEnd, ListsTheParametersBetweenTheProgressLines) {
 
 TEST_F(EndToEnd, MissingParameterFileReadsNoImage) {
   WriteSource(test::MakeImageLines(40, 20));
-  RunResult result = Run({"/v", "VoldPack.hex"});
+  // With the parameter file the same command writes a target.
+  ASSERT_EQ(Run({"/v", "VoldPack.hex"}).status, 0);
   std::filesystem::remove(dir_.Path("Options.txt"));
-  result = Run({"/v"});
+  std::filesystem::remove(dir_.Path("Vold_KRT.hex"));
+  RunResult result = Run({"/v", "VoldPack.hex"});
   EXPECT_EQ(result.output,
             "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.errors, "vold_krt: Options.txt: No such file or directory\r\n");
   EXPECT_EQ(result.status, 1);
+  ExpectOnly({"VoldPack.hex"});
 }
 
 TEST_F(EndToEnd, RefusesUnfitImagesAndLeavesTheTargetAlone) {
@@ -293,12 +297,6 @@ TEST_F(EndToEnd, ExistingTargetKeepsItsPermissionsAndNewOnesFollowTheUmask) {
 }
 #endif
 
-}  // namespace
-}  // namespace vold
-
-namespace vold {
-namespace {
-
 TEST_F(EndToEnd, HelpAndVersionTouchNoFile) {
   for (const char* option : {"--help", "-h"}) {
     RunResult result = Run({option, "x.hex", "y.hex"});
@@ -366,12 +364,6 @@ TEST_F(EndToEnd, InspectRefusesUnfitAndMissingImages) {
   ExpectOnly(kInputs);
 }
 
-}  // namespace
-}  // namespace vold
-
-namespace vold {
-namespace {
-
 // The image `lines` with `parameters` patched in as the tool writes them,
 // anchor at line `anchor`.
 std::vector<std::string> Patched(std::vector<std::string> lines, size_t anchor,
@@ -410,11 +402,8 @@ TEST_F(EndToEnd, ExtractGivesTheParameterFileThatWritesTheSameImageAgain) {
 
 TEST_F(EndToEnd, ExtractRefusesImagesThatNoParameterFileGivesAndWritesNothing) {
   std::vector<std::string> good = test::MakeImageLines(40, 20);
-  ParameterSet sample;
-  sample.SourceCall = "N0CALL";
-  sample.DestinationCall = "APZKRT";
   auto with = [&](auto change) {
-    ParameterSet p = sample;
+    ParameterSet p = test::SampleParameters();
     change(p);
     return Patched(good, 20, p);
   };
@@ -424,7 +413,7 @@ TEST_F(EndToEnd, ExtractRefusesImagesThatNoParameterFileGivesAndWritesNothing) {
        "\"n0call\" holds a lower-case letter\r\n"},
       {with([](auto& p) { p.ObjectName[9] = 'X'; }),
        "vold_krt: VoldPack.hex: no parameter file gives what this image holds: ObjectName "
-       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00X\" has a 10th byte that is not 0\r\n"},
+       "\"BEACON XYX\" has a 10th byte that is not 0\r\n"},
       {with([](auto& p) { p.Flags2 = 10; }),
        "vold_krt: VoldPack.hex: no parameter file gives what this image holds: Flags2 is 10, "
        "whose low six bits give 10, more than 9\r\n"},

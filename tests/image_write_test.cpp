@@ -36,11 +36,10 @@ TEST(WriteTargetImage, WritesNothingForAnImageCaptureRefused) {
   RunState state;
   state.SourceImageName = dir.Path("s.hex");
   state.TargetImageName = dir.Path("t.hex");
-  std::string output;
-  CaptureConsole(&output);
+  test::CapturedOutput captured;
   WriteTargetImage(state);
-  CaptureConsole(nullptr);
-  EXPECT_EQ(output, "** ERROR: Not able to write Hex file \"" + state.TargetImageName + "\"\r\n");
+  EXPECT_EQ(captured.output,
+            "** ERROR: Not able to write Hex file \"" + state.TargetImageName + "\"\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"s.hex"});
 }
 

@@ -16,16 +16,14 @@ TextBytes Array10(const std::string& text) {
   return bytes;
 }
 
-// Sixteen parameter lines, each ">" and its value, ending in CR LF.
-std::string FileOf(std::vector<std::string> values, const std::string& line_end = "\r\n") {
-  std::string text;
-  for (const std::string& value : values) text += ">" + value + line_end;
-  return text;
+// Sixteen parameter lines, each ">" and its value, and nothing else, so
+// that the file's line numbers are the parameter lines' numbers.
+std::string FileOf(const std::vector<std::string>& values, const std::string& line_end = "\r\n") {
+  return test::ParameterLines(values, line_end);
 }
 
 std::vector<std::string> Defaults() {
-  return {"N0CALL", "9", "APZKRT", "0",    "1",      "2", "4", "0",
-          "0",      "0", "30",     "HOME", "BEACON", "3", "1", "0"};
+  return test::SampleParameterValues();
 }
 
 std::vector<std::string> With(size_t line, const std::string& value) {
@@ -153,12 +151,10 @@ TEST(ReadParameters, MissingFileStopsTheRunWithoutListing) {
   state.ParameterFileName = "/nonexistent/Options.txt";
   state.ShowParameters = true;
   state.ContinueRun = true;
-  std::string output;
-  CaptureConsole(&output);
+  test::CapturedOutput captured;
   ReadParameters(state);
-  CaptureConsole(nullptr);
   EXPECT_FALSE(state.ContinueRun);
-  EXPECT_EQ(output, "** ERROR: No Input file \"/nonexistent/Options.txt\" found\r\n");
+  EXPECT_EQ(captured.output, "** ERROR: No Input file \"/nonexistent/Options.txt\" found\r\n");
 }
 
 TEST(ReadParameters, CleanFilesGiveNoWarnings) {
@@ -309,14 +305,10 @@ TEST(ReadParameters, GivesTheSystemsReasonForAFileItCannotOpen) {
   for (const auto& [name, reason] : cases) {
     RunState state;
     state.ParameterFileName = name;
-    std::string output, errors;
-    CaptureConsole(&output);
-    CaptureDiagnostics(&errors);
+    test::CapturedOutput captured;
     ReadParameters(state);
-    CaptureDiagnostics(nullptr);
-    CaptureConsole(nullptr);
-    EXPECT_EQ(output, "** ERROR: No Input file \"" + name + "\" found\r\n");
-    EXPECT_EQ(errors, "vold_krt: " + name + ": " + reason + "\r\n");
+    EXPECT_EQ(captured.output, "** ERROR: No Input file \"" + name + "\" found\r\n");
+    EXPECT_EQ(captured.errors, "vold_krt: " + name + ": " + reason + "\r\n");
   }
 }
 

@@ -8,19 +8,7 @@
 namespace vold {
 namespace {
 
-ParameterSet SampleParameters() {
-  ParameterSet p;
-  p.SuspendTime = 30;
-  p.Flags = 5;
-  p.Flags2 = 195;
-  p.SourceCall = "N0CALL";
-  p.SourceSsid = 9;
-  p.DestinationCall = "AB    ";
-  p.DestinationSsid = 15;
-  p.MessageToCall = {'H', 'O', 'M', 'E'};
-  p.ObjectName = {'B', 'E', 'A', 'C', 'O', 'N', ' ', 'X', 'Y'};
-  return p;
-}
+using test::SampleParameters;
 
 RunState PatchedWindow(const ParameterSet& parameters) {
   std::vector<std::string> image = test::MakeImageLines(20, 10);

@@ -62,12 +62,6 @@ TEST(RunDriver, GoodRunExitsWithZeroAndRunStatusDoesNotCarryOver) {
             "Vold_KRT v2.2 end.\r\n");
 }
 
-}  // namespace
-}  // namespace vold
-
-namespace vold {
-namespace {
-
 TEST(SplitCommandLine, SplitsAtBlanksAndControlBytesWithoutQuoting) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"vold_krt.exe", {}},

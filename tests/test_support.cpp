@@ -174,11 +174,45 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
+const std::vector<std::string>& SampleParameterValues() {
+  static const std::vector<std::string> values = {"n0call", "9", "apzkrt", "0", "1",  "2",
+                                                  "4",      "0", "0",      "0", "30", "home",
+                                                  "beacon", "3", "1",      "0"};
+  return values;
+}
+
+std::string ParameterLines(const std::vector<std::string>& values, const std::string& line_end) {
+  std::string text;
+  for (const std::string& value : values) text += ">" + value + line_end;
+  return text;
+}
+
 std::string SampleParameterFile() {
-  return "Parameter file for one device\r\n"
-         ">n0call\r\n>9\r\n>apzkrt\r\n>0\r\n"
-         ">1\r\n>2\r\n>4\r\n>0\r\n>0\r\n>0\r\n"
-         ">30\r\n>home\r\n>beacon\r\n>3\r\n>1\r\n>0\r\n";
+  return "Parameter file for one device\r\n" + ParameterLines(SampleParameterValues());
+}
+
+ParameterSet SampleParameters() {
+  ParameterSet p;
+  p.SuspendTime = 30;
+  p.Flags = 5;
+  p.Flags2 = 195;
+  p.SourceCall = "N0CALL";
+  p.SourceSsid = 9;
+  p.DestinationCall = "AB    ";
+  p.DestinationSsid = 15;
+  p.MessageToCall = {'H', 'O', 'M', 'E'};
+  p.ObjectName = {'B', 'E', 'A', 'C', 'O', 'N', ' ', 'X', 'Y'};
+  return p;
+}
+
+CapturedOutput::CapturedOutput() {
+  CaptureConsole(&output);
+  CaptureDiagnostics(&errors);
+}
+
+CapturedOutput::~CapturedOutput() {
+  CaptureDiagnostics(nullptr);
+  CaptureConsole(nullptr);
 }
 
 ReadOutcome ReadParameterBytes(const std::string& bytes, bool show) {
@@ -190,11 +224,12 @@ ReadOutcome ReadParameterBytes(const std::string& bytes, bool show) {
   state.ShowParameters = show;
   state.ContinueRun = true;
   ReadOutcome outcome;
-  CaptureConsole(&outcome.output);
-  CaptureDiagnostics(&outcome.errors);
-  ReadParameters(state);
-  CaptureDiagnostics(nullptr);
-  CaptureConsole(nullptr);
+  {
+    CapturedOutput captured;
+    ReadParameters(state);
+    outcome.output = captured.output;
+    outcome.errors = captured.errors;
+  }
   outcome.parameters = state.Parameters;
   outcome.go_on = state.ContinueRun;
   for (size_t at; (at = outcome.errors.find(path)) != std::string::npos;)
@@ -221,11 +256,12 @@ RunResult RunInProcess(const std::string& directory, const std::vector<std::stri
   std::string old_directory = std::filesystem::current_path().string();
   std::filesystem::current_path(directory);
   RunResult result;
-  CaptureConsole(&result.output);
-  CaptureDiagnostics(&result.errors);
-  result.status = RunDriver(arguments);
-  CaptureDiagnostics(nullptr);
-  CaptureConsole(nullptr);
+  {
+    CapturedOutput captured;
+    result.status = RunDriver(arguments);
+    result.output = captured.output;
+    result.errors = captured.errors;
+  }
   std::filesystem::current_path(old_directory);
   return result;
 }

@@ -41,8 +41,31 @@ std::vector<std::string> MakeImageLines(size_t line_count, size_t anchor_line);
 std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end = "\r\n");
 std::vector<std::string> SplitCrLf(const std::string& text);
 
-// A parameter file setting every parameter.
+// The values of the sixteen parameter lines of the sample parameter file,
+// as written after their ">".
+const std::vector<std::string>& SampleParameterValues();
+// One ">" line for each value, each ended by `line_end`, and nothing else.
+std::string ParameterLines(const std::vector<std::string>& values,
+                           const std::string& line_end = "\r\n");
+// The sample parameter file: a comment line, then the sample values.
 std::string SampleParameterFile();
+
+// A ParameterSet with every field set, for the tests of what is done with
+// one: calls with and without padding, both high bits of Flags2, texts of
+// 4 and of 9 characters, one of them with a blank.
+ParameterSet SampleParameters();
+
+// Keeps what goes to the console and to standard error in `output` and
+// `errors` for as long as it lives, and then sends both back, also when a
+// test ends early.
+struct CapturedOutput {
+  CapturedOutput();
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+  std::string output;
+  std::string errors;
+};
 
 // What ReadParameters makes of a parameter file holding `bytes`, the file
 // named "p.txt" in its diagnostics.

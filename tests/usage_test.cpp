@@ -6,6 +6,7 @@
 
 #include "run/run_driver.h"
 #include "run/text_files.h"
+#include "test_support.h"
 
 namespace vold {
 namespace {
@@ -13,11 +14,9 @@ namespace {
 using platform::CommandLineStyle;
 
 std::string UsageText(CommandLineStyle style) {
-  std::string out;
-  CaptureConsole(&out);
+  test::CapturedOutput captured;
   WriteUsage(style);
-  CaptureConsole(nullptr);
-  return out;
+  return captured.output;
 }
 
 // Scripts and users read this text on POSIX systems; it changes only on
@@ -92,19 +91,24 @@ TEST(WriteUsage, WindowsTextSaysToWriteTheDefaultNameAndOffersSlashQuestion) {
 }
 
 TEST(RunDriver, SlashQuestionShowsTheHelpOnlyOnWindows) {
-  std::string help, asked;
-  CaptureConsole(&help);
-  EXPECT_EQ(RunDriver({"--help"}, CommandLineStyle::kWindows), 0);
-  CaptureConsole(&asked);
-  EXPECT_EQ(RunDriver({"/?", "a.hex", "b.hex"}, CommandLineStyle::kWindows), 0);
-  CaptureConsole(nullptr);
+  std::string help, asked, posix;
+  {
+    test::CapturedOutput captured;
+    EXPECT_EQ(RunDriver({"--help"}, CommandLineStyle::kWindows), 0);
+    help = captured.output;
+  }
+  {
+    test::CapturedOutput captured;
+    EXPECT_EQ(RunDriver({"/?", "a.hex", "b.hex"}, CommandLineStyle::kWindows), 0);
+    asked = captured.output;
+  }
   EXPECT_EQ(asked, help);
   EXPECT_EQ(help, UsageText(CommandLineStyle::kWindows));
-
-  std::string posix;
-  CaptureConsole(&posix);
-  EXPECT_EQ(RunDriver({"/?"}, CommandLineStyle::kPosix), 1);
-  CaptureConsole(nullptr);
+  {
+    test::CapturedOutput captured;
+    EXPECT_EQ(RunDriver({"/?"}, CommandLineStyle::kPosix), 1);
+    posix = captured.output;
+  }
   EXPECT_EQ(posix, "** ERROR: No Input file \"/?\" found\r\nVold_KRT v2.2 end.\r\n");
 }
 
