@@ -73,8 +73,10 @@ TEST_F(WebSession, FindsTheParameterLinesAsTheReaderDoes) {
       {" >x\r\n\t>y\r\n>>z\r\n>\r\n", {">z", ""}, {3, 4}},
       // Lines end at CR, LF or CR LF; a Ctrl-Z ends the file.
       {">a\n>b\r>c\r\n>d\x1a>e\r\n", {"a", "b", "c", "d"}, {1, 2, 3, 4}},
-      // A long line is kept whole.
-      {">" + std::string(300, 'Q') + "\r\n", {std::string(300, 'Q')}, {1}},
+      // A long line keeps what the reader keeps of it.
+      {">" + std::string(300, 'Q') + "\r\n>R", {std::string(254, 'Q'), "R"}, {1, 2}},
+      // A UTF-8 byte order mark is passed over, only at the very start.
+      {"\xEF\xBB\xBF>a\r\n\xEF\xBB\xBF>b\r\n", {"a"}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -13,9 +13,6 @@
 namespace vold::web {
 namespace {
 
-// Reads a whole line, however long: a field shows the line as it is.
-constexpr size_t kWholeLine = static_cast<size_t>(-1);
-
 // The file line a diagnostic "NAME:LINE: warning: ..." or "NAME:LINE:
 // error: ..." points at, or 0 when `line` is not such a diagnostic.
 size_t LineOfDiagnostic(std::string_view line, std::string_view file_name) {
@@ -88,18 +85,22 @@ void RemoveAllFiles() {
 
 bool FindParameterLines(const TextLine& name, ParameterLines& lines) {
   lines = {};
-  TextReader reader;
-  if (!OpenForReading(reader, name)) return false;
-  size_t file_line = 0;
-  do {
-    TextLine line = ReadLine(reader, kWholeLine);
-    ++file_line;
-    if (!line.empty() && line[0] == '>') {
-      lines.texts.push_back(line.substr(1));
-      lines.file_lines.push_back(file_line);
-    }
-  } while (!AtEnd(reader));
-  Close(reader);
+  TextReader probe;
+  if (!OpenForReading(probe, name)) return false;
+  Close(probe);
+  // The reader itself finds the lines, so that they are the ones a run
+  // takes; what it prints is not wanted here.
+  std::string printed;
+  CaptureConsole(&printed);
+  CaptureDiagnostics(&printed);
+  RunState state;
+  state.ParameterFileName = name;
+  ReadParameters(state, [&](const RunState&, size_t file_line, size_t, const TextLine& line) {
+    lines.texts.push_back(line.substr(1));
+    lines.file_lines.push_back(file_line);
+  });
+  CaptureConsole(nullptr);
+  CaptureDiagnostics(nullptr);
   return true;
 }
 

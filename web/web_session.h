@@ -47,7 +47,8 @@ void RemoveAllFiles();
 using FieldTexts = std::array<TextLine, kParameterLineCount>;
 
 // The parameter lines of a parameter file as the reader finds them: the
-// text after ">" of each, and the line of the file it stands on.
+// text after ">" of each (as much of the line as the reader keeps), and the
+// line of the file it stands on.
 struct ParameterLines {
   std::vector<TextLine> texts;
   std::vector<size_t> file_lines;
