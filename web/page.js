@@ -7,7 +7,7 @@
 
   // Slots of web_api.cpp.
   const NAME_SLOT = 17, DATA_SLOT = 18, ARGUMENTS_SLOT = 19;
-  const MAIN_OUTPUT = 0, REASONS_OUTPUT = 17;
+  const MAIN_OUTPUT = 0, TARGET_NAME_OUTPUT = 1, REASONS_OUTPUT = 17;
   const FIELD_COUNT = 16;
   // The name under which the fields' parameter file is kept and offered.
   const FIELDS_FILE_NAME = 'Options.txt';
@@ -111,7 +111,8 @@
     }
     put(ARGUMENTS_SLOT, joined);
     const status = _vold_web_run();
-    return { status, output: output(MAIN_OUTPUT), reasons: output(REASONS_OUTPUT) };
+    return { status, output: output(MAIN_OUTPUT), reasons: output(REASONS_OUTPUT),
+             targetName: output(TARGET_NAME_OUTPUT) };
   }
 
   // ---- What the page shows ----
@@ -206,9 +207,12 @@
     const result = run([parameterName, state.image.name, targetName]);
     showBytes(output, result.output);
     showBytes(reasons, result.reasons);
-    const target = result.status === 0 ? loadFile(targetName) : null;
+    // The file the tool wrote, under the name it gave it (an empty name
+    // keeps the tool's default).
+    const written = latin1Text(result.targetName);
+    const target = result.status === 0 ? loadFile(written) : null;
     output.classList.add(target ? 'succeeded' : 'failed');
-    setLink(byId('download-image'), target, targetName);
+    setLink(byId('download-image'), target, targetName || written);
   }
 
   function update() {

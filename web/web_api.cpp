@@ -6,14 +6,16 @@
 // kDataSlot a file's bytes, kArgumentsSlot a command line (each argument
 // ended by a byte 0). Output slots: kMainOutput the bytes asked for (standard
 // output of a run, or a file), kReasonsOutput standard error of a run, 1 to
-// 16 what belongs to each parameter field.
+// 16 what belongs to each parameter field, or for a run kTargetNameOutput.
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include "run/run_driver.h"
 #include "web/web_session.h"
 
 namespace {
@@ -25,6 +27,7 @@ constexpr int kNameSlot = 17;
 constexpr int kDataSlot = 18;
 constexpr int kArgumentsSlot = 19;
 constexpr int kMainOutput = 0;
+constexpr int kTargetNameOutput = 1;
 constexpr int kReasonsOutput = 17;
 constexpr int kSlotCount = 20;
 
@@ -87,13 +90,18 @@ EMSCRIPTEN_KEEPALIVE int vold_web_load_file() {
 }
 
 // Runs the tool on the command line in kArgumentsSlot. Gives its exit
-// status; standard output and standard error go to their output slots.
+// status; standard output and standard error go to their output slots, and
+// the name of the target image that command line writes (defaults filled
+// in) to kTargetNameOutput.
 EMSCRIPTEN_KEEPALIVE int vold_web_run() {
   ClearOutputs();
-  vold::web::RunOutput run =
-      vold::web::RunCaptured(vold::web::SplitArguments(inputs[kArgumentsSlot]));
+  std::vector<std::string> arguments = vold::web::SplitArguments(inputs[kArgumentsSlot]);
+  vold::web::RunOutput run = vold::web::RunCaptured(arguments);
   outputs[kMainOutput] = std::move(run.output);
   outputs[kReasonsOutput] = std::move(run.reasons);
+  vold::RunState state;
+  vold::ParseCommandLine(state, arguments);
+  outputs[kTargetNameOutput] = state.TargetImageName;
   return run.status;
 }
 

@@ -176,6 +176,10 @@ describe('the page', () => {
     await typeInto(page, '#target-name', 'device1.hex');
     assert.match(await text(page, '#messages .output'), /stored in device1\.hex/);
     assert.deepEqual(await download(page, downloads, '#download-image'), image);
+    // An empty name keeps the tool's default, as an empty argument does.
+    await typeInto(page, '#target-name', '');
+    assert.match(await text(page, '#messages .output'), /stored in Vold_KRT\.hex\r?\n/);
+    assert.deepEqual(await download(page, downloads, '#download-image'), image);
 
     await page.screenshot({ path: path.join(screenshots, 'page-1024.png'), fullPage: true });
     await page.setViewport({ width: 390, height: 844 });
