@@ -131,15 +131,16 @@ TEST(WebSessionFields, TextsWithALineEndOrCtrlZCannotStandOnAParameterLine) {
   for (const char* text : {"a\rb", "a\nb", "a\x1a"}) EXPECT_FALSE(FitsOnOneLine(text)) << text;
 }
 
-TEST(WebSessionDiagnostics, GoToTheFieldOfTheParameterLineTheyPointAt) {
+TEST(WebSessionDiagnostics, WarningsGoToTheFieldOfTheParameterLineTheyPointAt) {
   ParameterLines lines;
   lines.file_lines = {2, 4, 5};  // positions 1, 2 and 3
   lines.texts = {"", "", ""};
   const std::string printed =
       "p.txt:2: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used\r\n"
       "p.txt:2: 1 SourceCall \"N0CALLXY\" N0CALL\r\n"  // not a diagnostic
-      "p.txt:5: error: at fault\r\n"
-      "p.txt:3: warning: looks like a parameter line\r\n"  // not a parameter line
+      "p.txt:5: warning: odd\r\n"
+      "p.txt:5: error: the file holds 3 parameter lines\r\n"  // about the file
+      "p.txt:3: warning: looks like a parameter line\r\n"     // not a parameter line
       "other.txt:4: warning: another file\r\n"
       "p.txt:x: warning: no line number\r\n"
       "** ERROR: Wrong parameters\r\n"
@@ -147,11 +148,11 @@ TEST(WebSessionDiagnostics, GoToTheFieldOfTheParameterLineTheyPointAt) {
       "SuspendTime=     0\r\n";
   SortedDiagnostics sorted = SortDiagnostics(printed, "p.txt", lines);
   EXPECT_EQ(sorted.by_position[0],
-            "p.txt:2: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is "
-            "used\r\n");
+            "warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used\r\n");
   EXPECT_EQ(sorted.by_position[1], "");
-  EXPECT_EQ(sorted.by_position[2], "p.txt:5: error: at fault\r\n");
+  EXPECT_EQ(sorted.by_position[2], "warning: odd\r\n");
   EXPECT_EQ(sorted.others,
+            "p.txt:5: error: the file holds 3 parameter lines\r\n"
             "p.txt:3: warning: looks like a parameter line\r\n"
             "** ERROR: Wrong parameters\r\n"
             "vold_krt: 3 parameter lines found; 16 are needed\r\n");
@@ -167,7 +168,7 @@ TEST(WebSessionDiagnostics, BeyondTheSixteenthParameterLineBelongToNoField) {
       "p.txt:17: error: a 17th parameter line\r\n"
       "p.txt:16: warning: w\r\n",
       "p.txt", lines);
-  EXPECT_EQ(sorted.by_position[15], "p.txt:16: warning: w\r\n");
+  EXPECT_EQ(sorted.by_position[15], "warning: w\r\n");
   EXPECT_EQ(sorted.others, "p.txt:17: error: a 17th parameter line\r\n");
 }
 

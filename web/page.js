@@ -226,6 +226,7 @@
     const fieldsFile = makeFieldsFile(fieldBytes);
     setLink(byId('download-parameters'), fieldsFile, FIELDS_FILE_NAME);
     const parameterName = storeInputs(fieldsFile);
+    checkParameters(parameterName, fieldBytes);
     fieldBytes.forEach((field, i) => showNotes(i + 1, field));
     showImageParameters();
     makeImage(parameterName, targetName);

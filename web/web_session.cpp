@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "params/parameter_writer.h"
 #include "run/diagnostics.h"
 #include "run/line_end.h"
 #include "run/run_driver.h"
@@ -13,9 +14,9 @@
 namespace vold::web {
 namespace {
 
-// The file line a diagnostic "NAME:LINE: warning: ..." or "NAME:LINE:
-// error: ..." points at, or 0 when `line` is not such a diagnostic.
-size_t LineOfDiagnostic(std::string_view line, std::string_view file_name) {
+// The file line a warning "NAME:LINE: warning: ..." points at, or 0 when
+// `line` is not such a warning. Its text from "warning:" on goes to `rest`.
+size_t LineOfWarning(std::string_view line, std::string_view file_name, std::string_view& rest) {
   if (line.size() <= file_name.size() || line.substr(0, file_name.size()) != file_name ||
       line[file_name.size()] != ':')
     return 0;
@@ -24,16 +25,16 @@ size_t LineOfDiagnostic(std::string_view line, std::string_view file_name) {
   size_t digits = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
     number = number * 10 + static_cast<size_t>(line[digits++] - '0');
-  if (digits == 0) return 0;
-  line.remove_prefix(digits);
-  if (line.starts_with(": warning: ") || line.starts_with(": error: ")) return number;
-  return 0;
+  if (digits == 0 || !line.substr(digits).starts_with(": warning: ")) return 0;
+  rest = line.substr(digits + 2);
+  return number;
 }
 
-// A message that points at no parameter line: a tool message or an error
-// line of the console.
+// A diagnostic that is not about one value: a tool message, an error line
+// of the console, or an error (which is about the file as a whole).
 bool IsOtherMessage(std::string_view line) {
-  return line.starts_with("vold_krt: ") || line.starts_with("** ERROR: ");
+  return line.starts_with("vold_krt: ") || line.starts_with("** ERROR: ") ||
+         line.find(": error: ") != std::string_view::npos;
 }
 
 }  // namespace
@@ -115,9 +116,7 @@ bool FitsOnOneLine(std::string_view text) {
 }
 
 std::string ParameterFileOf(const FieldTexts& fields) {
-  std::string file;
-  for (const TextLine& text : fields) file.append(">").append(text).append("\r\n");
-  return file;
+  return ParameterFileText(fields);
 }
 
 SortedDiagnostics SortDiagnostics(std::string_view printed, std::string_view file_name,
@@ -128,11 +127,12 @@ SortedDiagnostics SortDiagnostics(std::string_view printed, std::string_view fil
     end = end == std::string_view::npos ? printed.size() : end + 1;
     std::string_view line = printed.substr(0, end);
     printed.remove_prefix(end);
-    size_t file_line = LineOfDiagnostic(line, file_name);
+    std::string_view rest;
+    size_t file_line = LineOfWarning(line, file_name, rest);
     auto found = std::find(lines.file_lines.begin(), lines.file_lines.end(), file_line);
     size_t position = static_cast<size_t>(found - lines.file_lines.begin());
     if (file_line != 0 && found != lines.file_lines.end() && position < kParameterLineCount) {
-      sorted.by_position[position].append(line);
+      sorted.by_position[position].append(rest);
     } else if (file_line != 0 || IsOtherMessage(line)) {
       sorted.others.append(line);
     }

@@ -63,14 +63,17 @@ FieldTexts FieldTextsOf(const ParameterLines& lines);
 // it would end the line (or the file) early.
 bool FitsOnOneLine(std::string_view text);
 
-// The parameter file that the field texts make: one parameter line for each
-// field, in order, each line ending in CR LF.
+// The parameter file that the field texts make, as the tool writes one: a
+// commented parameter line for each field, in order, CR LF line ends.
 std::string ParameterFileOf(const FieldTexts& fields);
 
-// The diagnostics of a run ("NAME:LINE: warning: TEXT" and the like) sorted
-// by what they are about: those that point at a parameter line of the
-// parameter file `file_name` go to that line's position, everything else
-// goes to `others`. Each keeps its line end.
+// The diagnostics of a run sorted by what they are about. A warning that
+// points at a parameter line of the parameter file `file_name`
+// ("NAME:LINE: warning: TEXT") goes to that line's position, from
+// "warning:" on, since the field shows where it is. Everything else that is
+// a diagnostic goes whole to `others`: warnings at other lines, errors
+// (which are about the file as a whole), tool messages and error lines. The
+// other lines printed go nowhere. Each keeps its line end.
 struct SortedDiagnostics {
   std::array<std::string, kParameterLineCount> by_position;
   std::string others;

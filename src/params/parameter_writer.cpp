@@ -146,9 +146,12 @@ std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet&
 }
 
 std::string ParameterFileText(const ParameterSet& parameters) {
+  return ParameterFileText(ParameterLineTexts(parameters));
+}
+
+std::string ParameterFileText(const std::array<TextLine, kParameterLineCount>& texts) {
   std::string file;
   for (const char* line : kHeading) file.append(line).append("\r\n");
-  std::array<TextLine, kParameterLineCount> texts = ParameterLineTexts(parameters);
   for (size_t i = 0; i < kParameterLineCount; ++i)
     file.append(kComments[i]).append("\r\n>").append(texts[i]).append("\r\n");
   return file;

@@ -28,6 +28,9 @@ std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet&
 // The whole file: a heading, and before each parameter line a comment line
 // naming what it sets; every line ends in CR LF.
 std::string ParameterFileText(const ParameterSet& parameters);
+// The same file around the given texts after ">", as they are (for texts
+// that a parameter line can hold: no line end, no Ctrl-Z).
+std::string ParameterFileText(const std::array<TextLine, kParameterLineCount>& texts);
 
 }  // namespace vold
 

@@ -8,7 +8,7 @@
 // where they and Chromium are.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -56,19 +56,13 @@ after(async () => {
 // ---- Helpers ----
 
 // Runs the command-line tool in a new folder holding `files`; gives its
-// status, standard output and the folder.
+// status, standard output, standard error and the folder.
 function runTool(args, files) {
   const folder = fs.mkdtempSync(path.join(work, 'cli-'));
   for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
-  let status = 0;
-  let stdout;
-  try {
-    stdout = execFileSync(binary, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
-  } catch (failure) {
-    status = failure.status;
-    stdout = failure.stdout;
-  }
-  return { status, stdout, folder };
+  const run = spawnSync(binary, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  assert.equal(run.error, undefined);
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr, folder };
 }
 
 function writeFixture(name, bytes) {
@@ -205,15 +199,71 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('names a character that has no single byte beside its field', async () => {
-    const { page, errors } = await openPage();
+  test('shows the warnings of a value beside its field as the user types', async () => {
+    const { page, errors, downloads } = await openPage();
+    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
-    assert.equal(await text(page, '#p12-notes'), '');
+    for (let i = 1; i <= 16; ++i) assert.equal(await text(page, `#p${i}-notes`), '', `field ${i}`);
+    assert.equal(await text(page, '#messages .reasons'), '');
+
+    await typeInto(page, '#p1', 'N0CALLXY');
+    await typeInto(page, '#p11', '300');
+    const call = 'SourceCall "N0CALLXY" is longer than 6 characters; "N0CALL" is used';
+    const suspend = 'SuspendTime "300" is more than 255 and wraps around at 256; 44 is used';
+    assert.equal(await text(page, '#p1-notes'), `warning: ${call}`);
+    assert.equal(await text(page, '#p11-notes'), `warning: ${suspend}`);
+    assert.equal(await text(page, '#p2-notes'), '');
+    assert.ok(await page.$eval('#p1', (field) => field.classList.contains('warned')));
+    await page.screenshot({ path: path.join(screenshots, 'page-warnings.png'), fullPage: true });
+
+    // The run goes on as on the command line: the same warnings, the same image.
+    const fieldsFile = await download(page, downloads, '#download-parameters');
+    const cli = runTool(['Options.txt'], { 'Options.txt': fieldsFile, 'VoldPack.hex': exampleImage });
+    assert.equal(cli.status, 0);
+    assert.equal(await text(page, '#messages .output'), asShown(cli.stdout));
+    assert.equal(await text(page, '#messages .reasons'), asShown(cli.stderr));
+    assert.match(await text(page, '#messages .reasons'), new RegExp(`:\\d+: warning: ${call}`));
+    assert.deepEqual(await download(page, downloads, '#download-image'),
+                     fs.readFileSync(path.join(cli.folder, 'Vold_KRT.hex')));
+
+    // A character that has no single byte is named beside its field.
+    await typeInto(page, '#p1', 'N0CALL');
+    assert.equal(await text(page, '#p1-notes'), '');
     await typeInto(page, '#p12', 'HOME€');
-    assert.match(await text(page, '#p12-notes'), /"€"/);
-    assert.ok(await page.$eval('#p12', (field) => field.classList.contains('warned')));
+    assert.match(await text(page, '#p12-notes'), /^no single byte for "€"; "\?" is used in its place/);
+    // "Ü" has a byte, 220, which the tool takes as it is, with its warning.
     await typeInto(page, '#p12', 'MÜNCHEN');
-    assert.equal(await text(page, '#p12-notes'), '');
+    assert.equal(await text(page, '#p12-notes'),
+                 'warning: MessageToCall "M\\xDCNCHEN" holds a byte of 128 or above, stored as it is; ' +
+                 '"M\\xDCNCHEN" is used');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('takes the values from a patched image, as the parameter file that made it', async () => {
+    const made = Buffer.from(['Parameters of a second device', '>DL1ABC', '>7', '>APRS', '>0',
+      '>1', '>0', '>4', '>8', '>0', '>32', '>120', '>HELLO', '>QTH', '>5', '>0', '>1', ''].join('\r\n'));
+    const patch = runTool(['made.txt', 'VoldPack.hex', 'dev2.hex'],
+                          { 'made.txt': made, 'VoldPack.hex': exampleImage });
+    assert.equal(patch.status, 0);
+    const patched = fs.readFileSync(path.join(patch.folder, 'dev2.hex'));
+    const extract = runTool(['--extract', 'dev2.hex'], { 'dev2.hex': patched });
+    assert.equal(extract.status, 0);
+
+    const { page, errors, downloads } = await openPage();
+    await load(page, '#image-file', writeFixture('dev2.hex', patched));
+    await andWait(page, () => page.click('#take-from-image'));
+    const values = [];
+    for (let i = 1; i <= 16; ++i) values.push(await page.$eval(`#p${i}`, (field) => field.value));
+    const madeValues = made.toString('latin1').split('\r\n').filter((line) => line.startsWith('>'))
+      .map((line) => line.slice(1));
+    assert.deepEqual(values, madeValues);
+    // What the fields make is what --extract writes; on the same source
+    // image it gives the same image again.
+    assert.deepEqual(await download(page, downloads, '#download-parameters'), extract.stdout);
+    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
+    await typeInto(page, '#target-name', 'dev2.hex');
+    assert.deepEqual(await download(page, downloads, '#download-image'), patched);
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -238,6 +288,19 @@ describe('the page', () => {
     await new Promise((r) => setTimeout(r, 300));
     assert.deepEqual(fs.readdirSync(downloads), []);
     await page.screenshot({ path: path.join(screenshots, 'page-refused.png'), fullPage: true });
+
+    // A parameter file with 15 parameter lines is refused as well.
+    const short = Buffer.from(exampleOptions.toString('latin1').replace(/\r\n>0\r\n$/, '\r\n'), 'latin1');
+    const refused = runTool(['short.txt'], { 'short.txt': short, 'VoldPack.hex': exampleImage });
+    assert.equal(refused.status, 1);
+    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
+    await load(page, '#parameter-file', writeFixture('short.txt', short));
+    assert.equal(await text(page, '#messages .output'), asShown(refused.stdout));
+    assert.match(await text(page, '#messages .output'), /\*\* ERROR: Wrong parameters/);
+    assert.equal(await text(page, '#messages .reasons'), asShown(refused.stderr));
+    assert.match(await text(page, '#parameter-notes'), /15 parameter lines/);
+    assert.equal(await page.$eval('#p16', (field) => field.value), '');
+    assert.equal(await isEnabled(page, '#download-image'), false);
     assert.deepEqual(errors, []);
     await page.close();
   });
