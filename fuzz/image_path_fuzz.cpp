@@ -15,6 +15,39 @@ const char kParameters[] =
     ">n0call\r\n>9\r\n>apzkrt\r\n>0\r\n>1\r\n>2\r\n>4\r\n>0\r\n>0\r\n>0\r\n"
     ">30\r\n>home\r\n>beacon\r\n>3\r\n>1\r\n>0\r\n";
 
+// A plain reading of the record rules, apart from the tool's own: the
+// bytes of a record line, or nothing when it is not one.
+bool RecordBytes(const std::string& line, std::vector<unsigned>& bytes) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (line.size() < 11 || line[0] != ':' || line.size() % 2 == 0) return false;
+  bytes.clear();
+  for (size_t k = 1; k < line.size(); k += 2) {
+    int high = digit(line[k]), low = digit(line[k + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<unsigned>(high * 16 + low));
+  }
+  unsigned sum = 0;
+  for (unsigned b : bytes) sum += b;
+  return bytes[0] == bytes.size() - 5 && bytes[3] <= 5 && sum % 256 == 0;
+}
+
+// Whether every line up to the first end-of-file record is empty or a
+// valid record, and there is such a record.
+bool PassesPlainRecordCheck(const std::vector<std::string>& lines) {
+  std::vector<unsigned> bytes;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (!RecordBytes(line, bytes)) return false;
+    if (bytes[3] == 1) return true;
+  }
+  return false;
+}
+
 size_t AnchorLine(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].compare(0, 6, ":10420") == 0) return i + 1;
@@ -28,6 +61,7 @@ void CheckTarget(const std::string& source, const std::string& target) {
   Require(target.size() >= 2 && target.compare(target.size() - 2, 2, "\r\n") == 0,
           "the target ends in CR LF");
   Require(in.size() == out.size(), "the target has as many lines as the source");
+  Require(PassesPlainRecordCheck(in), "no image with a bad record or no end record is written");
   size_t anchor = AnchorLine(in);
   Require(anchor > 2, "only images with an anchor after line 2 are written");
   std::set<size_t> patched = {2};

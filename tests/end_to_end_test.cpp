@@ -141,13 +141,18 @@ TEST_F(EndToEnd, CopiesLargeImagesWithLfEndsAndTheAnchorFarIn) {
 }
 
 TEST_F(EndToEnd, OnlyTheFirstAnchorStartsTheWindow) {
-  for (size_t second : {53, 100}) {
-    std::vector<std::string> image = test::MakeImageLines(120, 50);
-    image[second - 1] = image[49];
-    WriteSource(image);
-    EXPECT_EQ(Run().status, 0);
-    ExpectPatchedCopy(Target(), 50);
-  }
+  std::vector<std::string> image = test::MakeImageLines(120, 50);
+  image[99] = image[49];  // a second anchor after the window is copied
+  WriteSource(image);
+  EXPECT_EQ(Run().status, 0);
+  ExpectPatchedCopy(Target(), 50);
+  image[99] = image[98];
+  image[52] = image[49];  // inside the window it is a record at the wrong address
+  WriteSource(image);
+  RunResult result = Run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("** ERROR: Bad record at line 53 of Hex file \"VoldPack.hex\""),
+            std::string::npos);
 }
 
 TEST_F(EndToEnd, PatchesLowerCaseImagesWithRightChecksums) {
@@ -161,14 +166,14 @@ TEST_F(EndToEnd, PatchesLowerCaseImagesWithRightChecksums) {
   EXPECT_EQ(target[30].substr(11, 2), image[30].substr(11, 2));  // untouched digits keep their case
 }
 
-TEST_F(EndToEnd, KeepsLongLinesOutsideTheWindowWhole) {
+TEST_F(EndToEnd, KeepsLongLinesAfterTheEndRecordWhole) {
   std::vector<std::string> image = test::MakeImageLines(40, 20);
-  image.insert(image.begin() + 5, std::string(400, 'A'));
-  image.insert(image.begin() + 30, std::string(3 << 20, 'B'));
+  image.push_back(std::string(400, 'A'));
+  image.push_back(std::string(3 << 20, 'B'));
   WriteSource(image);
   EXPECT_EQ(Run().status, 0);
   std::vector<std::string> target = test::SplitCrLf(test::ReadBytes(dir_.Path("Vold_KRT.hex")));
-  ExpectPatchedCopy(target, 21);
+  ExpectPatchedCopy(target, 20);
 }
 
 TEST_F(EndToEnd, StopsAtCtrlZ) {
@@ -246,6 +251,90 @@ TEST_F(EndToEnd, RefusesUnfitImagesAndLeavesTheTargetAlone) {
     EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
     ExpectOnly(kInputsAndTarget);
   }
+}
+
+// Every line before the end-of-file record is checked as a record; the
+// lowest line that fails any rule is the one reported.
+TEST_F(EndToEnd, RefusesImagesWithAnyBadRecordAtTheLowestBadLine) {
+  const std::vector<std::string> good = test::MakeImageLines(40, 20);  // end record: line 40
+  auto with = [&](std::vector<std::pair<size_t, std::string>> changes) {
+    std::vector<std::string> image = good;
+    for (const auto& [line, text] : changes) image[line - 1] = text;
+    return image;
+  };
+  auto first = [&](size_t count) {
+    return std::vector<std::string>(good.begin(), good.begin() + static_cast<long>(count));
+  };
+  auto replaced = [](std::string line, size_t position, const std::string& text) {
+    return line.replace(position - 1, text.size(), text);
+  };
+  const std::string end_record = ":00000001FF";
+  // Data byte 0 of line 22 is 0x10 written "0G", which still gives the right sum.
+  std::string g_digit =
+      test::DataRecord(0x4220, {0x10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  g_digit = replaced(g_digit, 10, "0G");
+  std::vector<std::string> cut_off = first(30);
+  cut_off.back() = cut_off.back().substr(0, 20);
+  std::vector<std::string> late_anchor = with({{10, end_record}});
+  std::vector<std::string> no_anchor = test::MakeImageLines(40, 100);
+  no_anchor[9] = replaced(no_anchor[9], 42, "00");
+  const struct {
+    std::vector<std::string> image;
+    size_t bad_line;  // 0: no parameter record
+  } cases[] = {
+      {with({{10, replaced(good[9], 42, good[9][41] == '0' ? "11" : "00")}}), 10},  // checksum
+      {first(39), 40},  // no end-of-file record: the number of lines + 1
+      {cut_off, 30},    // a download cut off inside line 30
+      {with({{5, replaced(good[4], 8, "06")}}), 5},  // record type 06
+      {with({{7, ":0F" + good[6].substr(3)}}), 7},   // byte count
+      {with({{8, good[7] + " "}}), 8},               // a blank after the record
+      {with({{9, good[8].substr(1)}}), 9},           // no colon
+      {with({{3, ":0000000"}}), 3},                  // too few digits
+      {with({{22, g_digit}}), 22},                   // not a hex digit
+      {with({{23, test::DataRecord(0x4240, test::SampleData(0))}}), 23},  // window address
+      {with({{25, test::DataRecord(0x4200, test::SampleData(0))}}), 25},  // window address
+      {with({{3, good[2] + "0"}, {30, ":xyz"}}), 3},                      // the lowest line counts
+      {with({{30, ":xyz"}, {22, end_record}}), 22},  // end record in the window
+      {late_anchor, 20},                             // the anchor after the end-of-file record
+      {with({{2, test::DataRecord(0x0100, {1, 2, 3, 4})}}), 2},  // line 2 too short
+      {no_anchor, 0},  // no anchor, whatever else is wrong
+  };
+  test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bad line " + std::to_string(c.bad_line));
+    WriteSource(c.image);
+    RunResult result = Run();
+    std::string error = c.bad_line == 0
+                            ? "** ERROR: No parameter record found in Hex file \"VoldPack.hex\""
+                            : "** ERROR: Bad record at line " + std::to_string(c.bad_line) +
+                                  " of Hex file \"VoldPack.hex\"";
+    EXPECT_EQ(result.output,
+              "Reading configuration file Options.txt...\r\n"
+              "Reading source hex file VoldPack.hex...\r\n" +
+                  error +
+                  "\r\n"
+                  "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
+                  "Vold_KRT v2.2 end.\r\n");
+    EXPECT_EQ(result.status, 1);
+    if (c.bad_line != 0) {
+      EXPECT_EQ(result.errors.find("VoldPack.hex:" + std::to_string(c.bad_line) + ": error: "), 0u)
+          << result.errors;
+    }
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+    ExpectOnly(kInputsAndTarget);
+  }
+}
+
+TEST_F(EndToEnd, AcceptsEmptyLinesAndAnythingAfterTheEndRecord) {
+  std::vector<std::string> image = test::MakeImageLines(40, 20);
+  image.insert(image.begin() + 5, "");
+  image.push_back("not a record, after the end");
+  image.push_back(":10420000 not checked either");
+  WriteSource(image);
+  RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  ExpectPatchedCopy(Target(), 21);
 }
 
 TEST_F(EndToEnd, MissingSourceWritesNothing) {

@@ -3,15 +3,18 @@
 // stays as it was and no temporary file remains.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
-#include <thread>
 
 #include "test_support.h"
 
@@ -40,7 +43,8 @@ class Faults : public testing::Test {
     test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
   }
   void ExpectTargetUntouched(const std::string& directory) {
-    EXPECT_EQ(test::ReadBytes(directory + "/Vold_KRT.hex"), "precious\r\n");
+    std::string target = test::ReadBytes(directory + "/Vold_KRT.hex");
+    EXPECT_TRUE(target == "precious\r\n") << "the target changed, to " << target.size() << " bytes";
     for (const std::string& name : test::TempDir::NamesIn(directory))
       EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
   }
@@ -122,41 +126,187 @@ TEST_F(Faults, HugeLinesWithoutLineEndsAreHandled) {
   ExpectTargetUntouched(dir_.path);
 }
 
-// Feeds the source through a pipe, stops in the middle of the write-back
-// and interrupts the tool there.
-TEST_F(Faults, InterruptionDuringWriteBackRemovesTheTemporaryFile) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    std::string fifo = dir_.Path("pipe.hex");
-    unlink(fifo.c_str());
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::string image = test::JoinLines(test::MakeImageLines(200, 30));
+// A source must be read twice as the same bytes, so only a regular file
+// is taken; a pipe or FIFO is refused at once, without waiting for a writer.
+TEST_F(Faults, OnlyARegularFileIsTakenAsTheSource) {
+  mkfifo(dir_.Path("fifo.hex").c_str(), 0600);
+  const struct {
+    std::string command, source;
+    bool accepted;
+  } cases[] = {
+      {"cat VoldPack.hex | TOOL Options.txt /dev/stdin t.hex", "/dev/stdin", false},
+      {"TOOL Options.txt fifo.hex t.hex", "fifo.hex", false},
+      {"TOOL Options.txt /dev/null t.hex", "/dev/null", false},
+      {"TOOL Options.txt /dev/stdin t.hex < VoldPack.hex", "/dev/stdin", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    test::WriteBytes(dir_.Path("t.hex"), "precious\r\n");
+    std::string command = c.command;
+    command.replace(command.find("TOOL"), 4, std::string("timeout 20 ") + VOLD_KRT_BINARY);
+    int status = std::system(("cd " + dir_.path + " && " + command + " > out 2> errors").c_str());
+    std::string output = test::ReadBytes(dir_.Path("out"));
+    std::string errors = test::ReadBytes(dir_.Path("errors"));
+    if (c.accepted) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_NE(output.find("Successful: new parameters stored in t.hex\r\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output,
+              "Reading configuration file Options.txt...\r\n"
+              "** ERROR: No .Hex file \"" +
+                  c.source +
+                  "\" found\r\n"
+                  "** ERROR: Not able to write Hex file \"t.hex\"\r\n"
+                  "Vold_KRT v2.2 end.\r\n");
+    EXPECT_EQ(errors.find("vold_krt: " + c.source + ": not a regular file\r\n"), 0u) << errors;
+    EXPECT_EQ(test::ReadBytes(dir_.Path("t.hex")), "precious\r\n");
+  }
+}
+
+// A moment in a run, told by what the run does to the files.
+enum class Moment {
+  kCapture,     // capture reads the source
+  kWriteBack,   // the temporary file has just been made
+  kAfterRename  // the new target is in place; "Successful" cannot be printed
+};
+
+// Runs the tool on dir_'s files, with `ignored` (a signal number, or 0)
+// ignored from the start, does `act` to it at `moment`, and gives the exit
+// status.
+class Interrupted : public Faults {
+ protected:
+  int RunAndSignal(Moment moment, int signal_number, bool ignored_at_start = false) {
+    return RunAndAct(
+        moment, [&](pid_t child) { kill(child, signal_number); },
+        ignored_at_start ? signal_number : 0);
+  }
+  int RunAndAct(Moment moment, const std::function<void(pid_t)>& act, int ignored = 0) {
+    int watch = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    if (moment == Moment::kCapture)
+      inotify_add_watch(watch, dir_.Path("VoldPack.hex").c_str(), IN_ACCESS);
+    else
+      inotify_add_watch(watch, dir_.path.c_str(),
+                        moment == Moment::kWriteBack ? IN_CREATE : IN_MOVED_TO);
+    int output[2];
+    EXPECT_EQ(pipe(output), 0);
+    if (moment == Moment::kAfterRename) {
+      // Standard output is a pipe with room for the two progress lines only.
+      fcntl(output[1], F_SETPIPE_SZ, 4096);
+      int room = fcntl(output[1], F_GETPIPE_SZ);
+      std::string fill(static_cast<size_t>(room) - 84, 'x');
+      EXPECT_EQ(write(output[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+    }
     pid_t child = fork();
     if (child == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
+      dup2(moment == Moment::kAfterRename ? output[1] : open("/dev/null", O_WRONLY), 1);
+      dup2(open("/dev/null", O_WRONLY), 2);
+      if (ignored != 0) signal(ignored, SIG_IGN);
       if (chdir(dir_.path.c_str()) != 0) _exit(99);
-      execl(VOLD_KRT_BINARY, VOLD_KRT_BINARY, "", "pipe.hex", nullptr);
+      execl(VOLD_KRT_BINARY, VOLD_KRT_BINARY, "", "VoldPack.hex", nullptr);
       _exit(98);
     }
-    int capture = open(fifo.c_str(), O_WRONLY);  // capture reads the whole image
-    ASSERT_EQ(write(capture, image.data(), image.size()), static_cast<ssize_t>(image.size()));
-    close(capture);
-    int write_back = open(fifo.c_str(), O_WRONLY);  // write-back waits for the rest
-    ASSERT_EQ(write(write_back, image.data(), image.size() / 2),
-              static_cast<ssize_t>(image.size() / 2));
-    bool temp_seen = false;
-    for (int i = 0; i < 500 && !temp_seen; ++i) {
-      for (const std::string& name : test::TempDir::NamesIn(dir_.path))
-        temp_seen = temp_seen || name.find(".tmp.") != std::string::npos;
-      if (!temp_seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(temp_seen);
-    kill(child, signal_number);
+    close(output[1]);
+    bool sent = false;
     int status = 0;
-    waitpid(child, &status, 0);
-    close(write_back);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      pollfd ready{watch, POLLIN, 0};
+      if (sent || poll(&ready, 1, 10) <= 0) continue;
+      alignas(inotify_event) char events[4096];
+      ssize_t length = read(watch, events, sizeof events);
+      for (char* p = events; p < events + std::max<ssize_t>(length, 0);) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        std::string name = event->len > 0 ? event->name : "";
+        bool meant = moment == Moment::kCapture ||
+                     (moment == Moment::kWriteBack && name.find(".tmp.") != std::string::npos) ||
+                     (moment == Moment::kAfterRename && name == "Vold_KRT.hex");
+        if (meant && !sent) {
+          act(child);
+          sent = true;
+        }
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    close(watch);
+    close(output[0]);
+    EXPECT_TRUE(sent) << "the run ended before the moment came";
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void SetUp() override {
+    Faults::SetUp();
+    // Large enough that each moment lasts long after the signal is sent.
+    static const std::string image = test::JoinLines(test::MakeImageLines(200000, 30));
+    test::WriteBytes(dir_.Path("VoldPack.hex"), image);
+  }
+  void ExpectNewTargetAndNoTemporaryFile() {
+    std::string target = test::ReadBytes(dir_.Path("Vold_KRT.hex"));
+    EXPECT_EQ(target.size(), test::ReadBytes(dir_.Path("VoldPack.hex")).size());
+    EXPECT_EQ(target.substr(target.size() - 13), ":00000001FF\r\n");
+    for (const std::string& name : dir_.Names())
+      EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
+  }
+};
+
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// Every signal that would end the process ends it through the clean-up: the
+// target is the old file or the complete new one, never a temporary file.
+TEST_F(Interrupted, EverySignalAtEveryMomentLeavesTheOldOrTheNewTarget) {
+  for (int signal_number : kEndingSignals) {
+    for (Moment moment : {Moment::kCapture, Moment::kWriteBack, Moment::kAfterRename}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + " at moment " +
+                   std::to_string(static_cast<int>(moment)));
+      test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+      EXPECT_EQ(RunAndSignal(moment, signal_number), 128 + signal_number);
+      if (moment == Moment::kAfterRename) {
+        ExpectNewTargetAndNoTemporaryFile();
+      } else {
+        ExpectTargetUntouched(dir_.path);
+      }
+    }
+  }
+}
+
+// Under nohup, or in a background job, an ignored signal stays ignored.
+TEST_F(Interrupted, SignalsIgnoredAtStartStayIgnored) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+    EXPECT_EQ(RunAndSignal(Moment::kWriteBack, signal_number, true), 0);
+    ExpectNewTargetAndNoTemporaryFile();
+  }
+}
+
+// A source rewritten between capture and write-back (a build still
+// running) is not written from: the target stays as it was.
+TEST_F(Interrupted, ASourceThatChangesAfterCaptureIsNotWrittenFrom) {
+  const std::string source = dir_.Path("VoldPack.hex");
+  const std::string original = test::ReadBytes(source);
+  std::string same_size = original;
+  same_size[100] = same_size[100] == '0' ? '1' : '0';
+  const std::function<void()> changes[] = {
+      [&] { test::WriteBytes(source, same_size); },
+      [&] { test::WriteBytes(source, ""); },
+      [&] { test::WriteBytes(source, original + original); },
+      [&] {
+        test::WriteBytes(source + ".new", original);
+        std::filesystem::rename(source + ".new", source);
+      },
+  };
+  for (const auto& change : changes) {
+    test::WriteBytes(source, original);
+    test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+    // Stopped while capture reads: the change is made before write-back
+    // opens the source again.
+    int status = RunAndAct(Moment::kCapture, [&](pid_t child) {
+      kill(child, SIGSTOP);
+      change();
+      kill(child, SIGCONT);
+    });
+    EXPECT_EQ(status, 1);
     ExpectTargetUntouched(dir_.path);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "test_support.h"
 
 namespace vold {
@@ -88,6 +90,22 @@ TEST(IsValidDataRecord, AcceptsOnlyWellFormedDataRecords) {
   for (const auto& [line, valid] : cases) EXPECT_EQ(IsValidDataRecord(line), valid) << line;
   EXPECT_EQ(DataByteCount(good), 16u);
   EXPECT_EQ(DataByteCount(long_record), 255u);
+}
+
+TEST(SumHexPairs, AgreesWithThePlainSum) {
+  std::mt19937 random(13);
+  const char alphabet[] = "0123456789ABCDEFabcdef:G@`g/\r\n";
+  for (int round = 0; round < 20000; ++round) {
+    std::string digits(random() % 80, '0');
+    bool clean = round % 2 == 0;  // mostly valid digits, as in real images
+    for (char& c : digits) c = alphabet[random() % (clean ? 22 : sizeof alphabet - 1)];
+    uint8_t fast = 0, plain = 0;
+    bool fast_valid = SumHexPairs(digits, fast), plain_valid = SumHexPairsPlain(digits, plain);
+    ASSERT_EQ(fast_valid, plain_valid) << digits;
+    if (plain_valid) {
+      ASSERT_EQ(fast, plain) << digits;
+    }
+  }
 }
 
 }  // namespace

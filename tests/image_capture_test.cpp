@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "run/diagnostics.h"
 #include "test_support.h"
 
 namespace vold {
@@ -37,7 +40,7 @@ TEST(CaptureLines, KeepsLineTwoAndTheFirstAnchorWithFiveLinesAfterIt) {
   EXPECT_EQ(c.outcome.window_lines, 6);
   EXPECT_EQ(c.lines[0], image[1]);
   for (int slot = 1; slot <= 6; ++slot) EXPECT_EQ(c.lines[slot], image[198 + slot]);
-  EXPECT_EQ(FirstUnfitLine(c.lines, c.outcome), 0u);
+  EXPECT_EQ(c.outcome.bad_line, 0u);
 }
 
 TEST(CaptureLines, ASecondAnchorInsideTheWindowIsJustOneOfItsLines) {
@@ -56,10 +59,10 @@ TEST(CaptureLines, StopsAtTheEndOfFileWithSlotsLeftEmpty) {
   EXPECT_EQ(c.outcome.window_lines, 3);
   EXPECT_EQ(c.lines[3], ":00000001FF");
   EXPECT_EQ(c.lines[4], "");
-  EXPECT_EQ(FirstUnfitLine(c.lines, c.outcome), 10u);  // the end record
+  EXPECT_EQ(c.outcome.bad_line, 10u);  // the end record
 }
 
-TEST(FirstUnfitLine, NamesTheFirstLineThatCannotBePatched) {
+TEST(CaptureLines, NamesTheFirstLineThatCannotBePatched) {
   std::vector<std::string> good = test::MakeImageLines(20, 10);
   auto changed = [&](size_t line, const std::string& text) {
     std::vector<std::string> image = good;
@@ -84,13 +87,15 @@ TEST(FirstUnfitLine, NamesTheFirstLineThatCannotBePatched) {
       {changed(12, test::DataRecord(0x4220, test::SampleData(0, 15))), 10, 12},
       {changed(15, ":" + long_line), 10, 15},
       {changed(13, good[12].substr(0, 41) + (good[12][41] == '0' ? "11" : "00")), 10, 13},
-      {changed(16, "garbage"), 10, 0},  // outside the window: not checked
+      {changed(16, "garbage"), 10, 16},  // outside the window: checked as a record
+      {changed(16, ""), 10, 0},          // an empty line is allowed outside the window
+      {changed(12, ""), 10, 12},         // but not in it
   };
   for (const Case& c : cases) {
     Captured captured = Capture(c.image);
-    SCOPED_TRACE(testing::PrintToString(c.image));
+    SCOPED_TRACE(testing::PrintToString(c.unfit_line));
     EXPECT_EQ(captured.outcome.anchor_line, c.anchor_line);
-    EXPECT_EQ(FirstUnfitLine(captured.lines, captured.outcome), c.unfit_line);
+    EXPECT_EQ(captured.outcome.bad_line, c.unfit_line);
   }
 }
 
@@ -99,6 +104,115 @@ TEST(CaptureLines, FindsNoAnchorInAnImageWithoutOne) {
   Captured c = Capture(image);
   EXPECT_EQ(c.outcome.anchor_line, 0u);
   EXPECT_EQ(c.lines[0], image[1]);
+}
+
+// The error line on the console, and the reason beside it on standard
+// error, for each way an image is refused.
+TEST(CaptureImageLines, GivesTheReasonForEveryRefusal) {
+  test::TempDir dir;
+  const std::vector<std::string> good = test::MakeImageLines(20, 10);
+  auto with = [&](size_t line, const std::string& text) {
+    std::vector<std::string> image = good;
+    image[line - 1] = text;
+    return test::JoinLines(image);
+  };
+  // A 32-byte record at 41F0 hex holds 4200 hex, but no line begins ":10420".
+  std::vector<uint8_t> bytes32 = test::SampleData(0, 32);
+  std::vector<std::string> wide = test::MakeImageLines(20, 100);
+  wide[6] = test::Record(0, 0x41F0, bytes32);
+  const std::string bad_at = "** ERROR: Bad record at line ";
+  const struct {
+    std::string bytes, error, reason;
+  } cases[] = {
+      {with(4, good[3].substr(0, 41) + "00"), bad_at + "4",
+       "s.hex:4: error: checksum 00 does not match the record; it should be "},
+      {with(4, ":1G"), bad_at + "4",
+       "s.hex:4: error: not a record: \"G\" at column 3 is not a hex digit"},
+      {with(5, "x"), bad_at + "5", "s.hex:5: error: not a record: a record begins with \":\""},
+      {with(5, ":" + std::string(1200, '0')), bad_at + "5",
+       "s.hex:5: error: not a record: 1024 characters or more, longer than any record (521)"},
+      {with(6, ":00000001F"), bad_at + "6",
+       "s.hex:6: error: not a record: 9 hex digits after \":\"; a record has an even number, at "
+       "least 10"},
+      {with(6, test::Record(7, 0, {})), bad_at + "6",
+       "s.hex:6: error: record type 07 is not one of 00 to 05"},
+      {with(7, ":02" + good[6].substr(3)), bad_at + "7",
+       "s.hex:7: error: byte count 02 (2) does not match the 16 data bytes of the record"},
+      {with(2, test::Record(1, 0, {})), bad_at + "2",
+       "s.hex:2: error: line 2 receives flags 2 in its data byte 4, so it must be a data record "
+       "of at least 5 data bytes"},
+      {with(2, good[9]), bad_at + "2",
+       "s.hex:2: error: the parameter record (a line beginning \":10420\") is line 2; it must "
+       "come after line 2"},
+      {with(11, test::DataRecord(0x4220, test::SampleData(0))), bad_at + "11",
+       "s.hex:11: error: line 1 after the parameter record must be at address 4210 hex; it is at "
+       "4220 hex"},
+      {with(13, test::DataRecord(0x4230, test::SampleData(0, 8))), bad_at + "13",
+       "s.hex:13: error: line 3 after the parameter record must be a data record of 16 data "
+       "bytes"},
+      {with(5, ":00000001FF"), bad_at + "10",
+       "s.hex:10: error: the parameter record comes after the end-of-file record of line 5"},
+      {test::JoinLines(std::vector<std::string>(good.begin(), good.begin() + 12)), bad_at + "13",
+       "s.hex:13: error: the image ends before this line; the parameter record of line 10 must "
+       "be followed by five 16-byte data records"},
+      {test::JoinLines(std::vector<std::string>(good.begin(), good.end() - 1)), bad_at + "20",
+       "s.hex:20: error: the image ends before this line without an end-of-file record "
+       "(\":00000001FF\"); the file may be cut off"},
+      {test::JoinLines(test::MakeImageLines(20, 100)),
+       "** ERROR: No parameter record found in Hex file \"s.hex\"",
+       "vold_krt: s.hex: no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+       "where the parameters go"},
+      {test::JoinLines(wide), "** ERROR: No parameter record found in Hex file \"s.hex\"",
+       "s.hex:7: error: no line begins \":10420\"; this record of 32 data bytes holds address "
+       "4200 hex, where the parameters go: the image must be written with 16 data bytes per "
+       "record"},
+  };
+  test::WriteBytes(dir.Path("s.hex"), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::WriteBytes(dir.Path("s.hex"), c.bytes);
+    RunState state;
+    state.SourceImageName = "s.hex";
+    std::string output, errors;
+    std::string old_directory = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path);
+    CaptureConsole(&output);
+    CaptureDiagnostics(&errors);
+    CaptureImageLines(state);
+    CaptureDiagnostics(nullptr);
+    CaptureConsole(nullptr);
+    std::filesystem::current_path(old_directory);
+    EXPECT_EQ(output, "Reading source hex file s.hex...\r\n" + c.error +
+                          (c.error.back() == '"' ? "" : " of Hex file \"s.hex\"") + "\r\n");
+    EXPECT_EQ(errors.substr(0, c.reason.size()), c.reason);
+    EXPECT_EQ(errors.find("\r\n"), errors.size() - 2);  // one line
+    EXPECT_FALSE(ImageAccepted(state));
+  }
+}
+
+TEST(CaptureImageLines, GivesTheSystemsReasonForASourceThatDoesNotOpen) {
+  test::TempDir dir;
+  const struct {
+    std::string name, reason;
+  } cases[] = {
+      {dir.Path("missing.hex"), "No such file or directory"},
+      {dir.path, "Is a directory"},
+#ifndef _WIN32
+      {"/dev/null", "not a regular file"},
+#endif
+  };
+  for (const auto& c : cases) {
+    RunState state;
+    state.SourceImageName = c.name;
+    std::string output, errors;
+    CaptureConsole(&output);
+    CaptureDiagnostics(&errors);
+    CaptureImageLines(state);
+    CaptureDiagnostics(nullptr);
+    CaptureConsole(nullptr);
+    EXPECT_EQ(output, "** ERROR: No .Hex file \"" + c.name + "\" found\r\n");
+    EXPECT_EQ(errors, "vold_krt: " + c.name + ": " + c.reason + "\r\n");
+  }
 }
 
 }  // namespace

@@ -74,31 +74,35 @@ TEST(ReadLine, CrLfSplitAcrossBufferRefillIsOneLineEnd) {
   EXPECT_EQ(ReadAllLines(dir.Path("f"), kFileBufferSize), (std::vector<TextLine>{first, "B"}));
 }
 
-TEST(PeekLine, ShowsTheStartOfTheNextLineWithoutConsumingIt) {
+TEST(ReadLineInto, ReusesTheLineAndReadsAcrossTheEndOfABlock) {
   test::TempDir dir;
   std::string first(kFileBufferSize - 3, 'a');
   test::WriteBytes(dir.Path("f"), first + "\r\n:10420000\r\n:1\r\n");
   TextReader reader;
   ASSERT_TRUE(OpenForReading(reader, dir.Path("f")));
-  EXPECT_EQ(PeekLine(reader, 6), "aaaaaa");
-  SkipLine(reader);
-  EXPECT_EQ(PeekLine(reader, 6), ":10420");  // crosses the end of the first block
-  EXPECT_EQ(ReadLine(reader, kParameterLineLimit), ":10420000");
-  EXPECT_EQ(PeekLine(reader, 6), ":1");
-  EXPECT_EQ(ReadLine(reader, kParameterLineLimit), ":1");
-  EXPECT_EQ(PeekLine(reader, 6), "");
+  TextLine line = "old text";
+  ReadLineInto(reader, line, 6);
+  EXPECT_EQ(line, "aaaaaa");
+  ReadLineInto(reader, line, 6);
+  EXPECT_EQ(line, ":10420");  // crosses the end of the first block
+  ReadLineInto(reader, line, 100);
+  EXPECT_EQ(line, ":1");
   EXPECT_TRUE(AtEnd(reader));
+  ReadLineInto(reader, line, 100);
+  EXPECT_EQ(line, "");
 }
 
-TEST(FindLineEnd, AgreesWithAPlainScanOnRandomBytes) {
+TEST(FindLineEnd, AgreesWithThePlainScan) {
   std::mt19937 random(7);
-  for (int round = 0; round < 2000; ++round) {
-    std::string bytes(random() % 40, 'x');
-    for (char& c : bytes) c = static_cast<char>(random() % 4 == 0 ? random() % 32 : random() % 256);
-    size_t expected = 0;
-    while (expected < bytes.size() && !IsLineEnd(bytes[expected])) ++expected;
-    const char* found = FindLineEnd(bytes.data(), bytes.data() + bytes.size());
-    ASSERT_EQ(static_cast<size_t>(found - bytes.data()), expected) << testing::PrintToString(bytes);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 80, 'x');
+    for (char& c : bytes) c = static_cast<char>(random() % 8 == 0 ? random() % 32 : random() % 256);
+    // Every offset from the start, so each lane of a wide scan is met.
+    size_t start = random() % (bytes.size() + 1);
+    const char* begin = bytes.data() + start;
+    const char* end = bytes.data() + bytes.size();
+    ASSERT_EQ(FindLineEnd(begin, end), FindLineEndPlain(begin, end))
+        << testing::PrintToString(bytes);
   }
 }
 
@@ -166,32 +170,16 @@ std::string RandomText(std::mt19937& random, size_t size) {
   return bytes;
 }
 
-size_t PlainCrLfLinesPrefix(const std::string& bytes) {
-  size_t clean = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-      clean = ++i + 1;
-    } else if (IsLineEnd(bytes[i])) {
-      break;
-    }
-  }
-  return clean;
+// Each line as ReadLine gives it, whole, then CR LF.
+std::string CopiedByReading(const std::string& path) {
+  TextReader reader;
+  EXPECT_TRUE(OpenForReading(reader, path));
+  std::string copy;
+  while (!AtEnd(reader)) copy += ReadLine(reader, SIZE_MAX) + "\r\n";
+  return copy;
 }
 
-TEST(CrLfLinesPrefix, AgreesWithAPlainScan) {
-  std::mt19937 random(11);
-  for (int round = 0; round < 5000; ++round) {
-    std::string bytes = RandomText(random, random() % 200);
-    if (round % 2 == 0)  // mostly clean lines, as in real images
-      for (char& c : bytes) c = c == '\n' || c == '\x1A' ? 'x' : c;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i)
-      if (round % 2 == 0 && bytes[i] == '\r') bytes[++i] = '\n';
-    ASSERT_EQ(CrLfLinesPrefix(bytes.data(), bytes.size()), PlainCrLfLinesPrefix(bytes))
-        << testing::PrintToString(bytes);
-  }
-}
-
-TEST(CopyRemainingLines, WritesWhatCopyingLineByLineWrites) {
+TEST(CopyLine, WritesEachLineAsReadLineReadsIt) {
   std::mt19937 random(5);
   test::TempDir dir;
   std::string clean_block;
@@ -208,88 +196,14 @@ TEST(CopyRemainingLines, WritesWhatCopyingLineByLineWrites) {
   };
   for (const std::string& input : inputs) {
     test::WriteBytes(dir.Path("in"), input);
-    for (bool bulk : {false, true}) {
-      TextReader reader;
-      ASSERT_TRUE(OpenForReading(reader, dir.Path("in")));
-      TextWriter writer;
-      ASSERT_TRUE(OpenForWriting(writer, dir.Path(bulk ? "bulk" : "plain")));
-      if (bulk) {
-        CopyRemainingLines(reader, writer);
-      } else {
-        while (!AtEnd(reader)) CopyLine(reader, writer);
-      }
-      ASSERT_TRUE(Close(writer));
-    }
-    ASSERT_EQ(test::ReadBytes(dir.Path("bulk")), test::ReadBytes(dir.Path("plain")))
+    TextReader reader;
+    ASSERT_TRUE(OpenForReading(reader, dir.Path("in")));
+    TextWriter writer;
+    ASSERT_TRUE(OpenForWriting(writer, dir.Path("out")));
+    while (!AtEnd(reader)) CopyLine(reader, writer);
+    ASSERT_TRUE(Close(writer));
+    ASSERT_EQ(test::ReadBytes(dir.Path("out")), CopiedByReading(dir.Path("in")))
         << "input of " << input.size() << " bytes";
-  }
-}
-
-}  // namespace
-}  // namespace vold
-
-namespace vold {
-namespace {
-
-TEST(FindLineStartingWith, AgreesWithAPlainScan) {
-  std::mt19937 random(3);
-  const std::string prefix = ":10420";
-  for (int round = 0; round < 5000; ++round) {
-    std::string bytes;
-    while (bytes.size() < random() % 120)
-      bytes += random() % 3 == 0 ? "\n:10420" : random() % 2 ? "\r\n:1042" : "0x";
-    size_t expected = bytes.size();
-    for (size_t j = 0; j < bytes.size(); ++j)
-      if (bytes[j] == '\n' && bytes.compare(j + 1, prefix.size(), prefix) == 0) {
-        expected = j + 1;
-        break;
-      }
-    ASSERT_EQ(FindLineStartingWith(bytes.data(), bytes.size(), prefix), expected)
-        << testing::PrintToString(bytes);
-  }
-}
-
-// SkipLinesUntil and CopyLinesUntil against a plain loop over the lines.
-TEST(PassLinesUntil, StopsBeforeTheFirstLineWithThePrefix) {
-  std::mt19937 random(9);
-  test::TempDir dir;
-  std::string run;
-  while (run.size() < 2 * kFileBufferSize) run += ":10410000AB\r\n";
-  const std::string inputs[] = {
-      run + ":10420000\r\nafter\r\n",
-      ":10420 first\r\n" + run,
-      run + "x\n" + run + ":1042\r\n:10420\n",
-      run,
-      RandomText(random, kFileBufferSize + 999) + "\r\n:10420\r\n",
-      "",
-  };
-  for (const std::string& input : inputs) {
-    test::WriteBytes(dir.Path("in"), input);
-    TextReader plain;
-    ASSERT_TRUE(OpenForReading(plain, dir.Path("in")));
-    size_t expected_lines = 0;
-    std::string expected_copy;
-    while (!AtEnd(plain) && PeekLine(plain, 6) != ":10420") {
-      expected_copy += ReadLine(plain, SIZE_MAX) + "\r\n";
-      ++expected_lines;
-    }
-    TextLine expected_next = AtEnd(plain) ? "" : ReadLine(plain, SIZE_MAX);
-
-    TextReader skipping;
-    ASSERT_TRUE(OpenForReading(skipping, dir.Path("in")));
-    EXPECT_EQ(SkipLinesUntil(skipping, ":10420"), expected_lines);
-    EXPECT_EQ(AtEnd(skipping) ? "" : ReadLine(skipping, SIZE_MAX), expected_next);
-
-    TextReader copying;
-    ASSERT_TRUE(OpenForReading(copying, dir.Path("in")));
-    {
-      TextWriter writer;
-      ASSERT_TRUE(OpenForWriting(writer, dir.Path("out")));
-      EXPECT_EQ(CopyLinesUntil(copying, writer, ":10420"), expected_lines);
-      ASSERT_TRUE(Close(writer));
-    }
-    EXPECT_EQ(test::ReadBytes(dir.Path("out")), expected_copy);
-    EXPECT_EQ(AtEnd(copying) ? "" : ReadLine(copying, SIZE_MAX), expected_next);
   }
 }
 

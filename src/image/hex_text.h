@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "run/run_state.h"
 
@@ -37,12 +39,48 @@ void ReplaceAt(TextLine& line, size_t position, const TextLine& text);
 // holds.
 void FixRecordChecksum(TextLine& line);
 
-// A valid data record: ':' and an even number, at least 10, of hex digits,
-// nothing else; the count byte equals the number of data bytes, the type
-// byte is 00, and all bytes, checksum included, sum to 0 modulo 256.
-bool IsValidDataRecord(const TextLine& line);
-// The number of data bytes a valid data record holds.
-size_t DataByteCount(const TextLine& record);
+// A valid record: ':' and an even number, at least 10, of hex digits (either
+// case), nothing else; its first byte (the count) equals the number of data
+// bytes, its fourth (the type) is 00 to 05, and all its bytes, checksum
+// included, sum to 0 modulo 256. The faults are listed in the order they
+// are looked for; a line is given the first one it has.
+enum class RecordFault {
+  kNone,
+  kNoColon,
+  kTooLong,      // longer than any record can be
+  kNotHexDigit,  // a character after the ':' that is not a hex digit
+  kDigitCount,   // an odd number of digits, or fewer than 10
+  kByteCount,
+  kRecordType,
+  kChecksum,
+};
+RecordFault CheckRecord(std::string_view line);
+
+// The sum, modulo 256, of the bytes that `digits` write as pairs of hex
+// digits (a last digit without a partner counts as followed by '0'); false
+// when a character is not a hex digit. Every record of an image goes
+// through this, so it looks at sixteen digits at a time where the
+// processor has SSE2; SumHexPairsPlain is the plain form it must agree
+// with.
+bool SumHexPairs(std::string_view digits, uint8_t& sum);
+bool SumHexPairsPlain(std::string_view digits, uint8_t& sum);
+// What is wrong with a line that has `fault`, in words, with the values
+// that make it so.
+std::string RecordFaultText(std::string_view line, RecordFault fault);
+
+// The characters of the longest record: 255 data bytes.
+constexpr size_t kLongestRecordLength = 1 + 2 * (255 + 5);
+constexpr uint8_t kDataRecordType = 0;
+constexpr uint8_t kEndOfFileRecordType = 1;
+
+// The fields of a valid record.
+uint8_t RecordType(std::string_view record);
+uint16_t RecordAddress(std::string_view record);
+// The number of data bytes a valid record holds.
+size_t DataByteCount(std::string_view record);
+
+// A valid record of type 00.
+bool IsValidDataRecord(std::string_view line);
 
 }  // namespace vold
 

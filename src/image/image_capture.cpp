@@ -3,21 +3,95 @@
 #include <cstdint>
 
 #include "image/hex_text.h"
+#include "run/diagnostics.h"
 #include "run/messages.h"
 #include "run/text_files.h"
 
 namespace vold {
 namespace {
 
-constexpr size_t kWindowLines = 6;
 constexpr size_t kSecondLineMinimumDataBytes = 5;
 constexpr size_t kWindowDataBytes = 16;
+constexpr uint16_t kParameterAddress = 0x4200;
 
-bool IsRecordWith(const TextLine& line, size_t minimum, size_t maximum) {
-  if (!IsValidDataRecord(line)) return false;
-  size_t count = DataByteCount(line);
-  return count >= minimum && count <= maximum;
+std::string HexAddress(unsigned address) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, address >>= 4) text[static_cast<size_t>(i)] = kDigits[address & 15];
+  return text;
 }
+
+struct Checker {
+  CaptureOutcome& outcome;
+  size_t end_line = 0;  // the first end-of-file record
+
+  // Keeps the first fault met: lines are met in order, so it is the lowest.
+  void Fail(size_t line, std::string text) {
+    if (outcome.bad_line != 0) return;
+    outcome.bad_line = line;
+    outcome.fault = std::move(text);
+  }
+
+  // Checks line n as a record where the image needs one; gives whether it
+  // is a valid record.
+  bool CheckLine(size_t n, std::string_view line) {
+    if (end_line != 0) return CheckRecord(line) == RecordFault::kNone;
+    if (line.empty()) return false;
+    RecordFault fault = CheckRecord(line);
+    if (fault != RecordFault::kNone) {
+      Fail(n, RecordFaultText(line, fault));
+      return false;
+    }
+    if (RecordType(line) == kEndOfFileRecordType) end_line = n;
+    return true;
+  }
+
+  void NoteCovering(size_t n, std::string_view line, bool valid) {
+    if (!valid || outcome.covering_line != 0 || RecordType(line) != kDataRecordType) return;
+    size_t first = RecordAddress(line), count = DataByteCount(line);
+    if (first <= kParameterAddress && kParameterAddress < first + count) {
+      outcome.covering_line = n;
+      outcome.covering_bytes = count;
+    }
+  }
+
+  void CheckSecondLine(std::string_view line, bool valid) {
+    if (valid && RecordType(line) == kDataRecordType &&
+        DataByteCount(line) >= kSecondLineMinimumDataBytes)
+      return;
+    Fail(2,
+         "line 2 receives flags 2 in its data byte 4, so it must be a data record of at "
+         "least 5 data bytes");
+  }
+
+  // `slot` 1 is the anchor, 2 to 6 the lines after it.
+  void CheckWindowLine(size_t n, size_t slot, std::string_view line, std::string_view anchor,
+                       bool valid) {
+    if (slot == 1 && n <= 2) {
+      Fail(n, "the parameter record (a line beginning \":10420\") is line " + std::to_string(n) +
+                  "; it must come after line 2");
+      return;
+    }
+    if (slot == 1 && end_line != 0 && end_line < n) {
+      Fail(n, "the parameter record comes after the end-of-file record of line " +
+                  std::to_string(end_line));
+      return;
+    }
+    std::string what = slot == 1
+                           ? "the parameter record"
+                           : "line " + std::to_string(slot - 1) + " after the parameter record";
+    if (line.empty()) Fail(n, what + " must be a data record of 16 data bytes; the line is empty");
+    if (!valid) return;  // its fault is already given
+    if (RecordType(line) != kDataRecordType || DataByteCount(line) != kWindowDataBytes) {
+      Fail(n, what + " must be a data record of 16 data bytes");
+      return;
+    }
+    unsigned expected = RecordAddress(anchor) + 16u * static_cast<unsigned>(slot - 1);
+    if (RecordAddress(line) != expected)
+      Fail(n, what + " must be at address " + HexAddress(expected) + " hex; it is at " +
+                  HexAddress(RecordAddress(line)) + " hex");
+  }
+};
 
 }  // namespace
 
@@ -27,58 +101,79 @@ bool IsAnchorRecord(std::string_view line) {
 
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   CaptureOutcome outcome;
-  size_t k = 0;
-  for (size_t i = 0; !AtEnd(source); ++i) {
-    if (i > 1 && k == 0) {  // before the anchor record: nothing to keep
-      i += SkipLinesUntil(source, kAnchorPrefix);
-      if (AtEnd(source)) break;
-    } else if (i == 0 && !IsAnchorRecord(PeekLine(source, kAnchorPrefixLength))) {
-      SkipLine(source);
-      continue;
+  Checker checker{outcome};
+  TextLine line;
+  size_t k = 0;  // window slots filled
+  size_t n = 0;
+  while (!AtEnd(source)) {
+    ++n;
+    ReadLineInto(source, line, kCapturedLineLimit);
+    bool valid = checker.CheckLine(n, line);
+    if (n == 2) {
+      lines[0] = line;
+      if (!IsAnchorRecord(line)) checker.CheckSecondLine(line, valid);
     }
-    TextLine line = ReadLine(source, kCapturedLineLimit);
-    if (i == 1) lines[k] = line;
-    if (k > 0 || IsAnchorRecord(line)) {
-      if (k == 0) outcome.anchor_line = i + 1;
+    if ((k > 0 && k < kWindowLines) || (k == 0 && IsAnchorRecord(line))) {
+      if (k == 0) outcome.anchor_line = n;
       lines[++k] = line;
+      checker.CheckWindowLine(n, k, line, lines[1], valid);
+    } else if (outcome.anchor_line == 0) {
+      checker.NoteCovering(n, line, valid);
     }
-    if (k == kWindowLines) break;
+    // Once the window is whole, only the end-of-file record (or a fault
+    // that settles the outcome) is still to be found.
+    if (k == kWindowLines && (checker.end_line != 0 || outcome.bad_line != 0)) break;
   }
   outcome.window_lines = static_cast<int>(k);
+  if (k > 0 && k < kWindowLines)
+    checker.Fail(n + 1, "the image ends before this line; the parameter record of line " +
+                            std::to_string(outcome.anchor_line) +
+                            " must be followed by five 16-byte data records");
+  if (checker.end_line == 0)
+    checker.Fail(n + 1,
+                 "the image ends before this line without an end-of-file record "
+                 "(\":00000001FF\"); the file may be cut off");
   return outcome;
 }
 
-size_t FirstUnfitLine(const ImageLines& lines, const CaptureOutcome& outcome) {
-  size_t anchor = outcome.anchor_line;
-  if (anchor <= 2) return anchor;
-  if (!IsRecordWith(lines[0], kSecondLineMinimumDataBytes, SIZE_MAX)) return 2;
-  for (size_t j = 0; j < kWindowLines; ++j) {
-    bool present = j < static_cast<size_t>(outcome.window_lines);
-    if (!present || !IsRecordWith(lines[1 + j], kWindowDataBytes, kWindowDataBytes))
-      return anchor + j;
-  }
-  return 0;
-}
-
 void CaptureImageLines(RunState& state) {
-  state.ImageAccepted = false;
+  state.AnchorLine = 0;
+  const TextLine& name = state.SourceImageName;
   TextReader source;
-  if (!OpenForReading(source, state.SourceImageName)) {
-    WriteErrorLine("No .Hex file \"", state.SourceImageName, "\" found");
+  if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
+    std::string reason = SystemErrorText(platform::LastError());
+    WriteErrorLine("No .Hex file \"", name, "\" found");
+    WriteToolMessage(name + ": " + reason);
     return;
   }
-  WriteLine(Console(), "Reading source hex file ", state.SourceImageName, "...");
+  WriteLine(Console(), "Reading source hex file ", name, "...");
   CaptureOutcome outcome = CaptureLines(source, state.Lines);
   Close(source);
   if (outcome.anchor_line == 0) {
-    WriteErrorLine("No parameter record found in Hex file \"", state.SourceImageName, "\"");
+    WriteErrorLine("No parameter record found in Hex file \"", name, "\"");
+    if (outcome.covering_line != 0 && outcome.covering_bytes > kWindowDataBytes) {
+      WriteErrorAt(name, outcome.covering_line,
+                   "no line begins \":10420\"; this record of " +
+                       std::to_string(outcome.covering_bytes) +
+                       " data bytes holds address 4200 hex, where the parameters go: the image "
+                       "must be written with 16 data bytes per record");
+    } else {
+      WriteToolMessage(name +
+                       ": no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+                       "where the parameters go");
+    }
     return;
   }
-  if (size_t line = FirstUnfitLine(state.Lines, outcome); line != 0) {
-    WriteErrorLine("Bad record at line ", line, " of Hex file \"", state.SourceImageName, "\"");
+  if (outcome.bad_line != 0) {
+    WriteErrorLine("Bad record at line ", outcome.bad_line, " of Hex file \"", name, "\"");
+    WriteErrorAt(name, outcome.bad_line, outcome.fault);
     return;
   }
-  state.ImageAccepted = true;
+  state.AnchorLine = outcome.anchor_line;
+}
+
+bool ImageAccepted(const RunState& state) {
+  return state.AnchorLine != 0;
 }
 
 }  // namespace vold

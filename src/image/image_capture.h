@@ -1,14 +1,28 @@
-// Image capture: the first reading of the source image, which keeps the
-// seven lines that will carry the parameters (the second line of the file,
-// and the first anchor record with the five lines after it) and checks that
-// the image is fit to be patched.
+// Image capture: the first reading of the source image. It keeps the seven
+// lines that will carry the parameters (the second line of the file, and
+// the first anchor record with the five lines after it), checks every
+// record of the image, and decides whether the image may be patched.
 //
-// Only those seven lines are kept; every other line of the source, of any
-// length, is read past without being stored.
+// The rules, checked in one pass over the lines:
+// - every line before the first end-of-file record (a valid record of type
+//   01) is empty or a valid record; lines after it are not checked;
+// - there is an end-of-file record (a file without one fails at the line
+//   after its last);
+// - the anchor is neither line 1 nor line 2, and comes before the
+//   end-of-file record;
+// - line 2 is a data record of at least 5 data bytes;
+// - the anchor and the five lines after it are 16-byte data records at
+//   addresses 16 apart.
+// An image without an anchor is refused as such, whatever else is wrong;
+// otherwise the lowest line that fails a rule is the one reported.
+//
+// Only the seven lines are kept; every other line is read into one reused
+// buffer of bounded size, so a line of any length costs no more memory.
 #ifndef VOLD_KRT_IMAGE_IMAGE_CAPTURE_H_
 #define VOLD_KRT_IMAGE_IMAGE_CAPTURE_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "run/run_state.h"
@@ -16,37 +30,42 @@
 
 namespace vold {
 
-// A captured line keeps at most this many bytes: more than any valid record
-// has (521), so a line cut here is still refused by the check.
+// A line keeps at most this many bytes when captured or checked: more
+// than any valid record has, so a line cut here is still refused.
 constexpr size_t kCapturedLineLimit = 1024;
 constexpr std::string_view kAnchorPrefix = ":10420";
 constexpr size_t kAnchorPrefixLength = kAnchorPrefix.size();
+// The anchor record and the five lines after it.
+constexpr size_t kWindowLines = 6;
 
 // A line whose first six characters are ":10420": a 16-byte data record at
 // an address from 4200 to 420F hex.
 bool IsAnchorRecord(std::string_view line);
 
-// Where capture found the anchor record (line numbers from 1; 0 for none),
-// and how many of the six window slots it filled.
+// What capture found (line numbers from 1; 0 for none).
 struct CaptureOutcome {
   size_t anchor_line = 0;
-  int window_lines = 0;
+  int window_lines = 0;  // how many of the six window slots were filled
+  size_t bad_line = 0;   // the lowest line that fails a rule
+  std::string fault;     // what is wrong with bad_line
+  // With no anchor: a record that covers address 4200 hex all the same,
+  // and its number of data bytes.
+  size_t covering_line = 0;
+  size_t covering_bytes = 0;
 };
 
-// Reads the source into `lines` as the capture rules say.
+// Reads the whole source into `lines` as the capture rules say and checks
+// it.
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines);
 
-// For an image in which an anchor record was found:
-// 0 when the captured image is fit to be patched: no anchor in line 1 or 2,
-// line 2 a valid data record of at least 5 data bytes, the anchor and the
-// five lines after it present and valid 16-byte data records. Otherwise the
-// number of the first line that is not.
-size_t FirstUnfitLine(const ImageLines& lines, const CaptureOutcome& outcome);
-
-// Opens SourceImageName, prints its progress line, captures Lines, checks
-// them and sets ImageAccepted; prints the error line when the source cannot
-// be opened or is not fit to be patched.
+// Opens SourceImageName (a regular file only), prints its progress line,
+// captures Lines, checks them and, when the image is accepted, sets
+// AnchorLine and SourceIdentity. Prints the error line, with its reason on
+// standard error, when the source cannot be opened or is refused.
 void CaptureImageLines(RunState& state);
+
+// Whether the last capture into `state` accepted the image.
+bool ImageAccepted(const RunState& state);
 
 }  // namespace vold
 

@@ -10,7 +10,7 @@ namespace vold {
 bool ExtractParameterFile(RunState& state, std::string& file) {
   file.clear();
   CaptureImageLines(state);
-  if (!state.ImageAccepted) return false;
+  if (!ImageAccepted(state)) return false;
   ParameterSet parameters = ParametersInLines(state.Lines);
   if (std::string reason = UnwritableReason(parameters); !reason.empty()) {
     WriteToolMessage(state.SourceImageName +

@@ -8,7 +8,7 @@ namespace vold {
 
 void InspectImage(RunState& state) {
   CaptureImageLines(state);
-  if (state.ImageAccepted) ListParameters(ParametersInLines(state.Lines));
+  if (ImageAccepted(state)) ListParameters(ParametersInLines(state.Lines));
 }
 
 }  // namespace vold

@@ -1,58 +1,82 @@
 #include "image/image_write.h"
 
+#include <string>
+
 #include "image/image_capture.h"
+#include "run/diagnostics.h"
 #include "run/messages.h"
 
 namespace vold {
 namespace {
 
-void ReportNotWritten(const RunState& state) {
+void ReportNotWritten(const RunState& state, const std::string& reason) {
   WriteErrorLine("Not able to write Hex file \"", state.TargetImageName, "\"");
+  WriteToolMessage(reason);
+}
+
+std::string SystemReason(const TextLine& name) {
+  return name + ": " + SystemErrorText(platform::LastError());
 }
 
 }  // namespace
 
-void WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines) {
-  constexpr size_t kLastSlot = kImageLineCount - 1;
-  size_t r = 0;  // the slot to write next in place of a window line; 0 before the anchor
-  for (size_t n = 1; !AtEnd(source); ++n) {
-    if (n > 2 && r > kLastSlot) {
-      CopyRemainingLines(source, target);  // nothing left to replace
-      return;
-    }
-    if (n > 2 && r == 0) {  // everything up to the anchor record stays
-      n += CopyLinesUntil(source, target, kAnchorPrefix);
-      if (AtEnd(source)) return;
-    }
-    if (r == 0 && IsAnchorRecord(PeekLine(source, kAnchorPrefixLength))) r = 1;
+bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines,
+                     size_t anchor_line) {
+  TextLine anchor;
+  size_t n = 1;
+  for (; !AtEnd(source); ++n) {
     if (n == 2) {
       SkipLine(source);
       WriteLine(target, lines[0]);
-    } else if (r >= 1 && r <= kLastSlot) {
-      SkipLine(source);
-      WriteLine(target, lines[r++]);
+    } else if (n >= anchor_line && n < anchor_line + kWindowLines) {
+      if (n == anchor_line) {
+        ReadLineInto(source, anchor, kAnchorPrefixLength);
+        if (!IsAnchorRecord(anchor)) return false;
+      } else {
+        SkipLine(source);
+      }
+      WriteLine(target, lines[n - anchor_line + 1]);
     } else {
       CopyLine(source, target);
     }
   }
+  return n > anchor_line + kWindowLines - 1;
 }
 
 void WriteTargetImage(const RunState& state) {
+  if (!ImageAccepted(state)) {
+    ReportNotWritten(state, state.TargetImageName + ": not written, since the source image " +
+                                "was not accepted");
+    return;
+  }
   TextReader source;
-  if (!state.ImageAccepted || !OpenForReading(source, state.SourceImageName)) {
-    ReportNotWritten(state);
+  platform::FileIdentity identity;
+  if (!OpenRegularForReading(source, state.SourceImageName, identity)) {
+    ReportNotWritten(state, SystemReason(state.SourceImageName));
+    return;
+  }
+  const std::string changed =
+      state.SourceImageName + ": the source image changed after it was first read";
+  if (!(identity == state.SourceIdentity)) {
+    ReportNotWritten(state, changed);
     return;
   }
   TextWriter target;
   if (!OpenForWriting(target, state.TargetImageName)) {
+    std::string reason = SystemReason(state.TargetImageName);
     Close(source);
-    ReportNotWritten(state);
+    ReportNotWritten(state, reason);
     return;
   }
-  WriteImageLines(source, target, state.Lines);
+  bool same = WriteImageLines(source, target, state.Lines, state.AnchorLine);
+  same = same && CurrentIdentity(source) == state.SourceIdentity;
   Close(source);
+  if (!same) {
+    ReportNotWritten(state, changed);
+    return;  // the temporary file goes with `target`
+  }
   if (!Close(target)) {
-    ReportNotWritten(state);
+    ReportNotWritten(state, SystemReason(state.TargetImageName));
     return;
   }
   WriteLine(Console(), "Successful: new parameters stored in ", state.TargetImageName);

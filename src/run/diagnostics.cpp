@@ -73,7 +73,14 @@ void CaptureDiagnostics(std::string* sink) {
 }
 
 std::string SystemErrorText(int error) {
-  return std::strerror(error);
+  switch (error) {
+    case platform::kErrorNotRegularFile:
+      return "not a regular file";
+    case platform::kErrorDanglingLink:
+      return "a symbolic link that leads to no file";
+    default:
+      return std::strerror(error);
+  }
 }
 
 }  // namespace vold

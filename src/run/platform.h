@@ -19,21 +19,40 @@ constexpr int kNoFile = -1;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
+// What tells one file from another and shows that it changed: the same
+// device, file number, size and modification time mean the same bytes.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long file_number = 0;
+  unsigned long long size = 0;
+  long long modified_ns = 0;
+  bool regular = false;  // a regular file, not a pipe, device or directory
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Error numbers of the tool's own, for failures the system has no number
+// for. LastError() gives them as it gives the system's.
+constexpr int kErrorNotRegularFile = -2;  // a pipe, FIFO, socket or device
+constexpr int kErrorDanglingLink = -3;    // a symbolic link that leads to no file
+
 // The error number of the last failed call.
 int LastError();
 // True for the errors that mean the disk (or the size the process may
 // write) is full.
 bool IsDiskFull(int error);
 
-// Opens an existing file for reading. A directory fails to open.
-int OpenFileForReading(const std::string& name);
+// Opens an existing file for reading. A directory fails to open. With
+// `without_waiting`, a FIFO opens at once instead of waiting for a writer.
+int OpenFileForReading(const std::string& name, bool without_waiting = false);
+bool IdentifyFile(int file, FileIdentity& identity);
 // Reads up to `size` bytes. Gives the count, 0 at the end, -1 on failure.
 long ReadFile(int file, char* data, size_t size);
 // Writes all `size` bytes or fails.
 bool WriteFile(int file, const char* data, size_t size);
 // Writes up to `size` bytes once. Gives the count written, -1 on failure.
 long WriteSome(int file, const char* data, size_t size);
-// Waits until what was written has reached the disk.
+// Waits until what was written has reached the disk. Any failure counts.
 bool SyncFile(int file);
 // Asks the system to start writing the given part of a file to the disk
 // now, without waiting, so that the final SyncFile has less left to do.
@@ -42,9 +61,17 @@ void StartWritingOut(int file, unsigned long long offset, unsigned long long len
 bool CloseFile(int file);
 bool IsDirectory(const std::string& name);
 
-// Creates a new empty file in the directory of `target`, under a name no
-// other process can predict, with the permission bits `target` has (or
-// those of a new file when it does not exist). Fills `temp_name`.
+// The file a target name leads to: the name itself, or where a symbolic
+// link (or a chain of them) leads. Fails, without opening anything, when
+// the name is a directory (EISDIR), a dangling link (kErrorDanglingLink)
+// or anything but a regular file (kErrorNotRegularFile). A name that does
+// not exist gives itself: a new file.
+bool ResolveTarget(const std::string& target, std::string& resolved);
+// Creates a new empty file in the directory of `target` (a resolved
+// target), under a name no other process can predict and of at most 255
+// bytes, with the permission bits, and where the process may set them the
+// owner and group, that `target` has (or those of a new file when it does
+// not exist). Fills `temp_name`, which must have room for the name.
 int CreateFileBeside(const std::string& target, std::string& temp_name);
 // Puts `temp_name` in the place of `target` in one step: a reader sees
 // either the old target or the whole new one.

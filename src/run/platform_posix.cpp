@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "run/platform.h"
@@ -49,9 +51,9 @@ bool IsDiskFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-int OpenFileForReading(const std::string& name) {
+int OpenFileForReading(const std::string& name, bool without_waiting) {
   int file;
-  do file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  do file = open(name.c_str(), O_RDONLY | O_CLOEXEC | (without_waiting ? O_NONBLOCK : 0));
   while (file < 0 && errno == EINTR);
   if (file < 0) return kNoFile;
   struct stat info;
@@ -62,6 +64,18 @@ int OpenFileForReading(const std::string& name) {
     return kNoFile;
   }
   return file;
+}
+
+bool IdentifyFile(int file, FileIdentity& identity) {
+  struct stat info;
+  if (fstat(file, &info) != 0) return false;
+  identity.device = static_cast<unsigned long long>(info.st_dev);
+  identity.file_number = static_cast<unsigned long long>(info.st_ino);
+  identity.size = static_cast<unsigned long long>(info.st_size);
+  identity.modified_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
+                         static_cast<long long>(info.st_mtim.tv_nsec);
+  identity.regular = S_ISREG(info.st_mode);
+  return true;
 }
 
 long ReadFile(int file, char* data, size_t size) {
@@ -82,8 +96,7 @@ bool SyncFile(int file) {
   int result;
   do result = fsync(file);
   while (result != 0 && errno == EINTR);
-  // Standard output may be a pipe or a terminal, which cannot be synced.
-  return result == 0 || errno == EINVAL || errno == EROFS;
+  return result == 0;
 }
 
 void StartWritingOut(int file, unsigned long long offset, unsigned long long length) {
@@ -104,20 +117,82 @@ bool IsDirectory(const std::string& name) {
   return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool ResolveTarget(const std::string& target, std::string& resolved) {
+  std::string path = target;
+  constexpr int kMostLinks = 40;  // as the system allows in one path
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) return false;
+      if (links > 0) errno = kErrorDanglingLink;
+      if (links > 0) return false;
+      resolved = path;  // a new file
+      return true;
+    }
+    if (S_ISREG(info.st_mode)) {
+      resolved = path;
+      return true;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      errno = kErrorNotRegularFile;
+      return false;
+    }
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+    ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) return false;
+    link.resize(static_cast<size_t>(length));
+    if (link.empty() || link[0] == '/') {
+      path = link;
+    } else {
+      size_t slash = path.rfind('/');
+      path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+  }
+  errno = ELOOP;
+  return false;
+}
+
 int CreateFileBeside(const std::string& target, std::string& temp_name) {
-  std::string pattern = target + ".tmp.XXXXXX";
-  int file = mkostemp(pattern.data(), O_CLOEXEC);
+  static const char kSuffix[] = ".tmp.XXXXXX";
+  constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+  // The temporary name must be a name the file system takes: the target's
+  // own name is shortened to leave room for the suffix.
+  size_t slash = target.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  size_t keep = std::min(target.size() - base, static_cast<size_t>(NAME_MAX) - kSuffixLength);
+  temp_name.assign(target, 0, base + keep);
+  temp_name.append(kSuffix);
+  int file = mkostemp(temp_name.data(), O_CLOEXEC);
   if (file < 0) return kNoFile;
   struct stat info;
-  mode_t mode = stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : ModeForNewFile();
+  bool exists = stat(target.c_str(), &info) == 0;
+  mode_t mode = exists ? (info.st_mode & 07777) : ModeForNewFile();
+  if (exists) {
+    // The owner and group stay where the process may set them; where it
+    // may not, the new file must not carry setuid or setgid for another.
+    struct stat own;
+    if (fstat(file, &own) == 0) {
+      if (own.st_uid != info.st_uid && fchown(file, info.st_uid, info.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+        if (fchown(file, static_cast<uid_t>(-1), info.st_gid) != 0)
+          mode &= ~static_cast<mode_t>(S_ISGID);
+      } else if (own.st_uid == info.st_uid && own.st_gid != info.st_gid &&
+                 fchown(file, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+      }
+    }
+  }
   if (fchmod(file, mode) != 0) {
     int error = errno;
     close(file);
-    unlink(pattern.c_str());
+    unlink(temp_name.c_str());
     errno = error;
     return kNoFile;
   }
-  temp_name = pattern;
   return file;
 }
 
@@ -132,13 +207,21 @@ void RemoveFile(const std::string& name) {
 }
 
 void InstallInterruptHandlers() {
+  // Every signal whose default action ends the process (and that can be
+  // caught) ends it through the clean-up, unless it was ignored when the
+  // tool started: under nohup, or in a background job, it stays ignored.
+  static const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveWatchedFileAndExit;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+  for (int signal_number : kEndingSignals) {
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
   // A closed pipe or a file size limit then shows as a failed write, which
   // the tool reports and cleans up after, instead of ending it silently.
   signal(SIGPIPE, SIG_IGN);

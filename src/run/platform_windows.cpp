@@ -68,13 +68,42 @@ bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG;
 }
 
-int OpenFileForReading(const std::string& name) {
+// Opening never waits for a writer here, so `without_waiting` changes
+// nothing.
+int OpenFileForReading(const std::string& name, bool) {
   if (IsDirectory(name)) {
     errno = EISDIR;
     return kNoFile;
   }
   int file = _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   return file < 0 ? kNoFile : file;
+}
+
+bool IdentifyFile(int file, FileIdentity& identity) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  identity = FileIdentity{};
+  identity.regular = GetFileType(handle) == FILE_TYPE_DISK;
+  if (!identity.regular) return true;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file_number = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                         info.nFileIndexLow;
+  identity.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.modified_ns =
+      static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime)
+                              << 32) |
+                             info.ftLastWriteTime.dwLowDateTime) *
+      100;
+  identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return true;
 }
 
 long ReadFile(int file, char* data, size_t size) {
@@ -100,6 +129,16 @@ bool CloseFile(int file) {
 bool IsDirectory(const std::string& name) {
   DWORD attributes = GetFileAttributesA(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Links are not followed here: the name is replaced as it is.
+bool ResolveTarget(const std::string& target, std::string& resolved) {
+  if (IsDirectory(target)) {
+    errno = EISDIR;
+    return false;
+  }
+  resolved = target;
+  return true;
 }
 
 int CreateFileBeside(const std::string& target, std::string& temp_name) {

@@ -1,6 +1,8 @@
 #include "run/run_driver.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "image/image_capture.h"
 #include "image/image_extract.h"
@@ -77,19 +79,20 @@ int RunExtract(const std::vector<std::string>& arguments) {
   return 0;
 }
 
-// The console itself may be what failed, so nothing here may throw.
+// The console itself may be what failed, and memory may have run out, so
+// nothing here may throw.
 void ReportRuntimeFailure(const RuntimeFailure& failure) {
   TextWriter& console = Console();
   try {
     internal::Flush(console, "WriteLine");
-  } catch (const RuntimeFailure&) {
+  } catch (...) {
     console.used = 0;
   }
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %s.", failure.error, failure.operation);
   try {
     WriteLine(console, line);
-  } catch (const RuntimeFailure&) {
+  } catch (...) {
     console.used = 0;
   }
 }
@@ -112,6 +115,7 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 }
 
 int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
+  Console();  // its buffer, made while memory is surely there
   ForgetErrorLines();
   ForgetDiagnostics();
   SendDiagnosticsToConsole(false);
@@ -138,6 +142,11 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
         break;
     }
   } catch (const RuntimeFailure& failure) {
+    ReportRuntimeFailure(failure);
+    status = failure.error;
+  } catch (const std::bad_alloc&) {
+    // Unwinding has removed any temporary file, as for any runtime error.
+    const RuntimeFailure failure{ENOMEM, "Allocate"};
     ReportRuntimeFailure(failure);
     status = failure.error;
   }

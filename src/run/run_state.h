@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/platform.h"
+
 namespace vold {
 
 // A byte string counted by length. Bytes are kept as they come: no character
@@ -62,9 +64,14 @@ struct RunState {
   ImageLines Lines;
   bool ContinueRun = false;
   bool ShowParameters = false;
-  // Set by capture once the source image has been read and found fit to be
-  // patched; write-back writes a target only when it is set.
-  bool ImageAccepted = false;
+  // Where capture found the parameter window when it accepted the source
+  // image: the line number (from 1) of the anchor record, which the five
+  // lines after it follow. 0 when capture did not accept the image; then
+  // write-back writes nothing.
+  size_t AnchorLine = 0;
+  // The source image as capture read it, so that write-back can tell it
+  // reads the same file, unchanged.
+  platform::FileIdentity SourceIdentity;
 };
 
 }  // namespace vold

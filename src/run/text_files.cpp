@@ -44,22 +44,6 @@ bool Fill(TextReader& reader, const char* operation) {
   return count > 0;
 }
 
-// Makes at least `count` unread bytes lie together in the buffer, or all
-// that remain of the file when fewer do.
-void FillAtLeast(TextReader& reader, size_t count, const char* operation) {
-  if (reader.end - reader.next >= count) return;
-  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, reader.end - reader.next);
-  reader.end -= reader.next;
-  reader.next = 0;
-  while (reader.end < count && !reader.exhausted) {
-    long got = platform::ReadFile(reader.file, reader.buffer.data() + reader.end,
-                                  reader.buffer.size() - reader.end);
-    if (got < 0) Fail(operation);
-    if (got == 0) reader.exhausted = true;
-    reader.end += static_cast<size_t>(got);
-  }
-}
-
 void ConsumeLineEnd(TextReader& reader, const char* operation) {
   unsigned char byte = static_cast<unsigned char>(reader.buffer[reader.next]);
   if (byte == kCtrlZ) return;
@@ -86,32 +70,6 @@ void TakeLine(TextReader& reader, Take&& take, const char* operation) {
   }
 }
 
-// Passes over whole lines up to the first that starts with `prefix`: runs
-// of lines that end in CR LF go to `pass_run` as they lie in the buffer,
-// other lines one at a time to `pass_line`. Gives the number of lines.
-template <typename PassRun, typename PassLine>
-size_t PassLinesUntil(TextReader& reader, std::string_view prefix, PassRun&& pass_run,
-                      PassLine&& pass_line) {
-  size_t passed = 0;
-  while (!AtEnd(reader) && PeekLine(reader, prefix.size()) != prefix) {
-    // The first line was just found not to start with prefix; where lines
-    // end in LF, the line that does start with it begins at `found`. Only
-    // the lines before it need to be looked at.
-    const char* unread = reader.buffer.data() + reader.next;
-    size_t found = FindLineStartingWith(unread, reader.end - reader.next, prefix);
-    size_t ready = CrLfLinesPrefix(unread, found);
-    if (ready == 0) {
-      pass_line();
-      ++passed;
-      continue;
-    }
-    pass_run(std::string_view(unread, ready));
-    passed += static_cast<size_t>(std::count(unread, unread + ready, '\n'));
-    reader.next += ready;
-  }
-  return passed;
-}
-
 TextWriter& ConsoleWriter() {
   static TextWriter console;
   if (console.buffer.empty()) {
@@ -136,12 +94,34 @@ TextWriter::~TextWriter() {
 }
 
 bool OpenForReading(TextReader& reader, const TextLine& name) {
-  reader.file = platform::OpenFileForReading(name);
-  if (reader.file == platform::kNoFile) return false;
   reader.buffer.resize(kFileBufferSize);
   reader.next = reader.end = 0;
   reader.exhausted = false;
+  reader.file = platform::OpenFileForReading(name);
+  return reader.file != platform::kNoFile;
+}
+
+bool OpenRegularForReading(TextReader& reader, const TextLine& name,
+                           platform::FileIdentity& identity) {
+  reader.buffer.resize(kFileBufferSize);
+  reader.next = reader.end = 0;
+  reader.exhausted = false;
+  int file = platform::OpenFileForReading(name, true);
+  if (file == platform::kNoFile) return false;
+  if (!platform::IdentifyFile(file, identity) || !identity.regular) {
+    int error = identity.regular ? platform::LastError() : platform::kErrorNotRegularFile;
+    platform::CloseFile(file);
+    errno = error;
+    return false;
+  }
+  reader.file = file;
   return true;
+}
+
+platform::FileIdentity CurrentIdentity(TextReader& reader) {
+  platform::FileIdentity identity;
+  if (!platform::IdentifyFile(reader.file, identity)) Fail("ReadLine");
+  return identity;
 }
 
 bool AtEnd(TextReader& reader) {
@@ -150,26 +130,23 @@ bool AtEnd(TextReader& reader) {
 
 TextLine ReadLine(TextReader& reader, size_t keep) {
   TextLine line;
+  ReadLineInto(reader, line, keep);
+  return line;
+}
+
+void ReadLineInto(TextReader& reader, TextLine& line, size_t keep) {
+  line.clear();
   TakeLine(
       reader,
       [&](std::string_view piece) {
         line.append(piece.substr(0, keep - std::min(keep, line.size())));
       },
       "ReadLine");
-  return line;
 }
 
 void SkipLine(TextReader& reader) {
   TakeLine(
       reader, [](std::string_view) {}, "ReadLine");
-}
-
-std::string_view PeekLine(TextReader& reader, size_t count) {
-  FillAtLeast(reader, std::min(count, reader.buffer.size()), "ReadLine");
-  const char* begin = reader.buffer.data() + reader.next;
-  size_t available = std::min(count, reader.end - reader.next);
-  return std::string_view(begin,
-                          static_cast<size_t>(FindLineEnd(begin, begin + available) - begin));
 }
 
 void Close(TextReader& reader) {
@@ -180,69 +157,33 @@ void Close(TextReader& reader) {
 }
 
 bool OpenForWriting(TextWriter& writer, const TextLine& name) {
-  if (name.empty() || platform::IsDirectory(name)) return false;
+  if (name.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  // Everything is made before the temporary file is, so that running out
+  // of memory can never leave it behind.
+  writer.buffer.resize(kFileBufferSize);
+  writer.used = 0;
+  std::string target;
+  if (!platform::ResolveTarget(name, target)) return false;
   std::string temp_name;
-  int file = platform::CreateFileBeside(name, temp_name);
+  temp_name.reserve(target.size() + 32);
+  writer.temp_name.reserve(temp_name.capacity());
+  int file = platform::CreateFileBeside(target, temp_name);
   if (file == platform::kNoFile) return false;
   platform::WatchTemporaryFile(temp_name);
   writer.file = file;
-  writer.temp_name = temp_name;
-  writer.target_name = name;
-  writer.buffer.resize(kFileBufferSize);
-  writer.used = 0;
+  writer.temp_name.swap(temp_name);
+  writer.target_name.swap(target);
   return true;
 }
 
 void CopyLine(TextReader& reader, TextWriter& writer) {
   TakeLine(
-      reader, [&](std::string_view piece) { internal::WriteThrough(writer, piece, "WriteLine"); },
+      reader, [&](std::string_view piece) { internal::AppendBytes(writer, piece, "WriteLine"); },
       "ReadLine");
   internal::EndLine(writer, "WriteLine");
-}
-
-void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
-  // Lines up to this long are looked at as a run of lines that may already
-  // end in CR LF; longer ones are copied piece by piece as they come.
-  constexpr ptrdiff_t kShortLine = 4096;
-  bool in_line = false;  // part of the current line has been written
-  while (Fill(reader, "ReadLine")) {
-    const char* unread = reader.buffer.data() + reader.next;
-    const char* stop = reader.buffer.data() + reader.end;
-    const char* found = FindLineEnd(unread, stop);
-    if (!in_line && found - unread < kShortLine) {
-      size_t ready = CrLfLinesPrefix(unread, static_cast<size_t>(stop - unread));
-      if (ready > 0) {
-        internal::WriteThrough(writer, std::string_view(unread, ready), "WriteLine");
-        reader.next += ready;
-        continue;
-      }
-    }
-    size_t length = static_cast<size_t>(found - unread);
-    internal::WriteThrough(writer, std::string_view(unread, length), "WriteLine");
-    reader.next += length;
-    if (found == stop) {
-      in_line = in_line || length > 0;
-      continue;
-    }
-    bool ends_file = static_cast<unsigned char>(*found) == kCtrlZ;
-    if (!ends_file || in_line || length > 0) internal::EndLine(writer, "WriteLine");
-    if (ends_file) return;
-    ConsumeLineEnd(reader, "ReadLine");
-    in_line = false;
-  }
-  if (in_line) internal::EndLine(writer, "WriteLine");
-}
-
-size_t SkipLinesUntil(TextReader& reader, std::string_view prefix) {
-  return PassLinesUntil(
-      reader, prefix, [](std::string_view) {}, [&] { SkipLine(reader); });
-}
-
-size_t CopyLinesUntil(TextReader& reader, TextWriter& writer, std::string_view prefix) {
-  return PassLinesUntil(
-      reader, prefix,
-      [&](std::string_view run) { internal::WriteThrough(writer, run, "WriteLine"); },
-      [&] { CopyLine(reader, writer); });
 }
 
 bool Close(TextWriter& writer) {
@@ -301,15 +242,6 @@ void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operati
     writer.used += count;
     bytes.remove_prefix(count);
   }
-}
-
-void WriteThrough(TextWriter& writer, std::string_view bytes, const char* operation) {
-  if (bytes.size() < writer.buffer.size() / 2 || writer.memory != nullptr) {
-    AppendBytes(writer, bytes, operation);
-    return;
-  }
-  Flush(writer, operation);
-  WriteToFile(writer, bytes.data(), bytes.size(), operation);
 }
 
 void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation) {

@@ -5,8 +5,9 @@
 // Ctrl-Z or at the end of the file. A Ctrl-Z is never consumed: it ends the
 // file. Every line written ends in CR LF.
 //
-// Files are read and written through large buffers, so that a file of any
-// size and a line of any length cost no more memory than the buffers.
+// Files are read and written through buffers made when the file is opened,
+// so that a file of any size and a line of any length cost no more memory
+// than the buffers, and a writer's buffer exists before its file does.
 //
 // Opening reports failure to the caller. Any later failure (a read, a write,
 // a close, the console) throws RuntimeFailure, which the driver turns into
@@ -85,33 +86,36 @@ struct TextWriter {
 };
 
 bool OpenForReading(TextReader& reader, const TextLine& name);
+// OpenForReading for a file that is read twice and must be the same file
+// both times: only a regular file opens (a pipe, FIFO or device fails with
+// platform::kErrorNotRegularFile, without waiting for a writer), and
+// `identity` describes it.
+bool OpenRegularForReading(TextReader& reader, const TextLine& name,
+                           platform::FileIdentity& identity);
+// The identity of the open file as it is now.
+platform::FileIdentity CurrentIdentity(TextReader& reader);
 // True when no bytes remain or the next byte is Ctrl-Z.
 bool AtEnd(TextReader& reader);
 // The next line, of which at most `keep` bytes are kept.
 TextLine ReadLine(TextReader& reader, size_t keep);
+// ReadLine into `line`, whose memory is used again.
+void ReadLineInto(TextReader& reader, TextLine& line, size_t keep);
 // Reads past the next line without keeping it.
 void SkipLine(TextReader& reader);
-// Up to `count` first bytes of the next line, without reading past them.
-std::string_view PeekLine(TextReader& reader, size_t count);
 void Close(TextReader& reader);
 
-// Creates a new empty temporary file beside `name`. Fails when it cannot be
-// created or when `name` is a directory.
+// Creates a new empty temporary file beside the file `name` leads to (the
+// file itself, or where a symbolic link leads). Fails, leaving the reason
+// for platform::LastError(), when it cannot be created or when `name` is a
+// directory, a dangling link or not a regular file, which is never opened.
 bool OpenForWriting(TextWriter& writer, const TextLine& name);
 // Copies the next line of `reader` to `writer`, ending it in CR LF, without
 // keeping it in memory.
 void CopyLine(TextReader& reader, TextWriter& writer);
-// CopyLine for every line up to the end of `reader`.
-void CopyRemainingLines(TextReader& reader, TextWriter& writer);
-// SkipLine (or CopyLine) for every line up to the first that starts with
-// `prefix` (not empty), which is left unread. Gives the number of lines
-// passed over.
-size_t SkipLinesUntil(TextReader& reader, std::string_view prefix);
-size_t CopyLinesUntil(TextReader& reader, TextWriter& writer, std::string_view prefix);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
-// in place, in which case the temporary file is gone and the target is
-// unchanged.
+// in place, in which case the temporary file is gone, the target is
+// unchanged and platform::LastError() says why.
 bool Close(TextWriter& writer);
 
 // The console: standard output, flushed at the end of every line so that a
@@ -129,8 +133,6 @@ void CaptureConsole(std::string* sink);
 namespace internal {
 void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operation);
 void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation);
-// AppendBytes, but large pieces go to the file directly, without a copy.
-void WriteThrough(TextWriter& writer, std::string_view bytes, const char* operation);
 void EndLine(TextWriter& writer, const char* operation);
 void Flush(TextWriter& writer, const char* operation);
 
