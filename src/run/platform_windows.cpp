@@ -94,13 +94,13 @@ bool IdentifyFile(int file, FileIdentity& identity) {
     return false;
   }
   identity.device = info.dwVolumeSerialNumber;
-  identity.file_number = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-                         info.nFileIndexLow;
+  identity.file_number =
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   identity.modified_ns =
-      static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime)
-                              << 32) |
-                             info.ftLastWriteTime.dwLowDateTime) *
+      static_cast<long long>(
+          (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+          info.ftLastWriteTime.dwLowDateTime) *
       100;
   identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   return true;
