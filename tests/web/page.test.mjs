@@ -110,6 +110,17 @@ async function load(page, selector, file) {
   await andWait(page, () => input.uploadFile(file));
 }
 
+// Drops a file named `name` holding `bytes` onto the element `selector`, as
+// a file dragged from the desktop.
+async function drop(page, selector, name, bytes) {
+  await andWait(page, () => page.$eval(selector, (target, fileName, content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(content)], fileName));
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  }, name, [...bytes]));
+}
+
 async function typeInto(page, selector, text) {
   await page.click(selector, { clickCount: 3 });
   await andWait(page, async () => {
@@ -251,7 +262,9 @@ describe('the page', () => {
     assert.equal(extract.status, 0);
 
     const { page, errors, downloads } = await openPage();
-    await load(page, '#image-file', writeFixture('dev2.hex', patched));
+    // The image dropped anywhere but on the parameters is the source image.
+    await drop(page, '#result-section', 'dev2.hex', patched);
+    assert.match(await text(page, '#image-parameters'), /^Reading source hex file dev2\.hex\.\.\.\n/);
     await andWait(page, () => page.click('#take-from-image'));
     const values = [];
     for (let i = 1; i <= 16; ++i) values.push(await page.$eval(`#p${i}`, (field) => field.value));
@@ -261,9 +274,36 @@ describe('the page', () => {
     // What the fields make is what --extract writes; on the same source
     // image it gives the same image again.
     assert.deepEqual(await download(page, downloads, '#download-parameters'), extract.stdout);
-    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
+    await drop(page, 'h1', 'VoldPack.hex', exampleImage);
     await typeInto(page, '#target-name', 'dev2.hex');
     assert.deepEqual(await download(page, downloads, '#download-image'), patched);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('says why it cannot take values that no parameter file gives', async () => {
+    // The first character of the source call becomes "a", which the reader
+    // would turn into "A"; the record keeps a right checksum.
+    const lines = exampleImage.toString('latin1').split('\r\n');
+    const anchor = lines.findIndex((line) => line.startsWith(':10420'));
+    const bytes = Buffer.from(lines[anchor].slice(1, -2), 'hex');
+    bytes[4 + 12] = 0x61;
+    const sum = bytes.reduce((total, byte) => total + byte, 0);
+    lines[anchor] = ':' + bytes.toString('hex').toUpperCase() +
+      ((256 - (sum % 256)) % 256).toString(16).toUpperCase().padStart(2, '0');
+    const odd = Buffer.from(lines.join('\r\n'), 'latin1');
+    const cli = runTool(['--extract', 'odd.hex'], { 'odd.hex': odd });
+    assert.equal(cli.status, 1);
+    assert.equal(cli.stdout.length, 0);
+
+    const { page, errors } = await openPage();
+    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
+    await load(page, '#image-file', writeFixture('odd.hex', odd));
+    await andWait(page, () => page.click('#take-from-image'));
+    assert.equal(await text(page, '#parameter-notes'),
+                 'The values cannot be taken from the image:\n' + asShown(cli.stderr));
+    assert.match(await text(page, '#parameter-notes'), /SourceCall/);
+    assert.equal(await page.$eval('#p1', (field) => field.value), 'N0CALL');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -294,7 +334,7 @@ describe('the page', () => {
     const refused = runTool(['short.txt'], { 'short.txt': short, 'VoldPack.hex': exampleImage });
     assert.equal(refused.status, 1);
     await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
-    await load(page, '#parameter-file', writeFixture('short.txt', short));
+    await drop(page, '#p3', 'short.txt', short);  // dropped on the parameters
     assert.equal(await text(page, '#messages .output'), asShown(refused.stdout));
     assert.match(await text(page, '#messages .output'), /\*\* ERROR: Wrong parameters/);
     assert.equal(await text(page, '#messages .reasons'), asShown(refused.stderr));
