@@ -309,24 +309,38 @@ describe('the page', () => {
   });
 
   test('refuses an image with a bad record and offers no download', async () => {
-    // The checksum of the record at 4200 hex, which takes parameters, is wrong.
     const lines = exampleImage.toString('latin1').split('\r\n');
     const anchor = lines.findIndex((line) => line.startsWith(':10420'));
-    lines[anchor] = lines[anchor].slice(0, -2) + (lines[anchor].endsWith('00') ? '01' : '00');
-    const broken = Buffer.from(lines.join('\r\n'), 'latin1');
-    const cli = runTool(['Options.txt', 'broken.hex'], { 'Options.txt': exampleOptions, 'broken.hex': broken });
-    assert.equal(cli.status, 1);
-
+    const withWrongChecksum = (number) => lines.map((line, i) => i !== number - 1 ? line :
+      line.slice(0, -2) + (line.endsWith('00') ? '01' : '00'));
+    const faults = [
+      // The record at 4200 hex, which takes parameters, has a wrong checksum.
+      { name: 'anchor.hex', lines: withWrongChecksum(anchor + 1), line: anchor + 1 },
+      // So has a record that only is copied.
+      { name: 'line10.hex', lines: withWrongChecksum(10), line: 10 },
+      // The end-of-file record is missing: the download was cut off.
+      { name: 'cut.hex', lines: lines.filter((line) => line !== ':00000001FF'),
+        line: lines.length - 1 },
+    ];
     const { page, errors, downloads } = await openPage();
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
-    await load(page, '#image-file', writeFixture('broken.hex', broken));
-    const messages = await text(page, '#messages .output');
-    assert.equal(messages, asShown(cli.stdout));
-    assert.match(messages, new RegExp(`\\*\\* ERROR: Bad record at line ${anchor + 1} `));
-    assert.equal(await isEnabled(page, '#download-image'), false);
-    await page.click('#download-image');
-    await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual(fs.readdirSync(downloads), []);
+    for (const fault of faults) {
+      const image = Buffer.from(fault.lines.join('\r\n'), 'latin1');
+      const cli = runTool(['Options.txt', fault.name], { 'Options.txt': exampleOptions, [fault.name]: image });
+      assert.equal(cli.status, 1, fault.name);
+      assert.ok(!fs.existsSync(path.join(cli.folder, 'Vold_KRT.hex')), fault.name);
+
+      await load(page, '#image-file', writeFixture(fault.name, image));
+      const messages = await text(page, '#messages .output');
+      assert.equal(messages, asShown(cli.stdout), fault.name);
+      assert.match(messages, new RegExp(`\\*\\* ERROR: Bad record at line ${fault.line} `));
+      assert.equal(await text(page, '#messages .reasons'), asShown(cli.stderr), fault.name);
+      assert.match(await text(page, '#messages .reasons'), new RegExp(`^${fault.name}:${fault.line}: error: `));
+      assert.equal(await isEnabled(page, '#download-image'), false, fault.name);
+      await page.click('#download-image');
+      await new Promise((r) => setTimeout(r, 200));
+      assert.deepEqual(fs.readdirSync(downloads), [], fault.name);
+    }
     await page.screenshot({ path: path.join(screenshots, 'page-refused.png'), fullPage: true });
 
     // A parameter file with 15 parameter lines is refused as well.
