@@ -237,10 +237,21 @@
     root.dataset.updates = String(Number(root.dataset.updates || 0) + 1);
   }
 
+  // A failure of the page itself (the browser out of memory, say) is shown
+  // where the user looks first, instead of leaving the page silently stale.
+  function updateOrSay() {
+    try {
+      update();
+    } catch (error) {
+      byId('status').textContent = 'The page failed: ' + error;
+      throw error;
+    }
+  }
+
   let pending = 0;
   function updateSoon() {
     clearTimeout(pending);
-    pending = setTimeout(update, 120);
+    pending = setTimeout(updateOrSay, 120);
   }
 
   // ---- The user's actions ----
@@ -251,7 +262,7 @@
 
   async function loadImage(file) {
     state.image = { name: file.name, bytes: await readFile(file) };
-    update();
+    updateOrSay();
   }
 
   // Fills the fields with the parameter lines of the parameter file just
@@ -270,7 +281,7 @@
     storeFile(file.name, bytes);
     fillFieldsFrom(file.name);
     state.parameterFile = { name: file.name, bytes };
-    update();
+    updateOrSay();
   }
 
   function takeFromImage() {
@@ -280,14 +291,14 @@
     const extract = run(['--extract', state.image.name]);
     const notes = byId('parameter-notes');
     if (extract.status !== 0) {
-      update();
+      updateOrSay();
       showBytes(notes, 'The values cannot be taken from the image:\n', extract.reasons);
       return;
     }
     storeFile(EXTRACTED_FILE_NAME, extract.output);
     fillFieldsFrom(EXTRACTED_FILE_NAME);
     state.parameterFile = null;
-    update();
+    updateOrSay();
   }
 
   function start() {
@@ -330,7 +341,7 @@
         loadImage(file);
       }
     });
-    update();
+    updateOrSay();
     const readyAfter = Math.round(performance.now());
     byId('status').textContent = 'Ready.';
     document.documentElement.dataset.readyMs = String(readyAfter);
