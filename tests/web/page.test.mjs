@@ -84,6 +84,12 @@ async function openPage(viewport = { width: 1024, height: 900 }) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // The page is the one file it needs: anything else it asks for is a fault.
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url !== pathToFileURL(pagePath).href && !/^(data|blob):/.test(url))
+      errors.push(`the page asked for ${url}`);
+  });
   await page.setViewport(viewport);
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
   const session = await page.createCDPSession();
