@@ -3,8 +3,10 @@
 //
 //   make_bench_image OUT SIZE_IN_BYTES [LONG_LINE_BYTES]
 //
-// With LONG_LINE_BYTES, every line outside the seven that receive the
-// parameters is a run of hex digits that long (not a record).
+// With LONG_LINE_BYTES, the image is the records up to the parameter
+// record and the five after it, then its end-of-file record, then lines of
+// hex digits that long (not records: lines after the end-of-file record are
+// copied unchecked).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,22 +61,25 @@ int main(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), out);
     written += text.size();
   };
-  put(long_line ? filler : Record(4, 0, no_data, 2));
+  put(Record(4, 0, no_data, 2));
   put(DataRecord(0x4000));
-  // Records (or long lines) up to the parameter record, the record and the
-  // five after it, then the rest of the image.
-  for (unsigned address = 0x4010; address < 0x4200; address += 16)
-    put(long_line ? (address == 0x4010 ? filler : "") : DataRecord(address));
-  for (unsigned address = 0x4200; address < 0x4260; address += 16) put(DataRecord(address));
+  // Records up to the parameter record, the record and the five after it,
+  // then the rest of the image.
+  for (unsigned address = 0x4010; address < 0x4260; address += 16) put(DataRecord(address));
   const std::string end = Record(1, 0, no_data, 0);
+  if (long_line) {
+    put(end);
+    while (written + filler.size() <= size) put(filler);
+    return std::fclose(out) == 0 ? 0 : 1;
+  }
   for (unsigned long address = 0x4260; written + end.size() < size; address += 16) {
-    if (!long_line && address % 0x10000 == 0) {
+    if (address % 0x10000 == 0) {
       // An extended linear address record starts each 64 KiB segment.
       const unsigned char upper[2] = {static_cast<unsigned char>(address >> 24),
                                       static_cast<unsigned char>(address >> 16)};
       put(Record(4, 0, upper, 2));
     }
-    put(long_line ? filler : DataRecord(static_cast<unsigned>(address)));
+    put(DataRecord(static_cast<unsigned>(address)));
   }
   put(end);
   return std::fclose(out) == 0 ? 0 : 1;

@@ -62,6 +62,7 @@ cp "$root/examples/Options.txt" "$work/Options.txt"
 "$make_image" "$work/1MiB.hex" $((1 << 20))
 "$make_image" "$work/64MiB.hex" $((64 << 20))
 "$make_image" "$work/64MiB-long-lines.hex" $((64 << 20)) $((3 << 20))
+tr -d '\r' < "$work/64MiB.hex" > "$work/64MiB-LF.hex"  # the same records, LF line ends
 cp "$root/examples/VoldPack.hex" "$work/example.hex"
 
 echo "vold_krt benchmark, $(date -u '+%Y-%m-%d'), $(uname -m), $(nproc) cores," \
@@ -69,7 +70,7 @@ echo "vold_krt benchmark, $(date -u '+%Y-%m-%d'), $(uname -m), $(nproc) cores," 
 echo
 echo "| image | command | wall ms | CPU ms | peak KiB | wall / cp+sync | CPU / cat |"
 echo "|---|---|---|---|---|---|---|"
-for image in example 1MiB 64MiB 64MiB-long-lines; do
+for image in example 1MiB 64MiB 64MiB-LF 64MiB-long-lines; do
   src="$work/$image.hex"
   cd "$work"
   measure "cat '$src' > out.hex"; cat_wall=$wall cat_cpu=$cpu cat_rss=$rss
@@ -80,9 +81,14 @@ for image in example 1MiB 64MiB 64MiB-long-lines; do
          "$(ratio "$3" "$cat_cpu") |"
   }
   row "vold_krt" "$tool_wall" "$tool_cpu" "$tool_rss"
+  [ "$image" = 64MiB ] && crlf_wall=$tool_wall crlf_cpu=$tool_cpu
+  if [ "$image" = 64MiB-LF ]; then
+    echo "| $image | vold_krt LF / CR LF | $(ratio "$tool_wall" "$crlf_wall") |" \
+         "$(ratio "$tool_cpu" "$crlf_cpu") | | | |"
+  fi
   row "cat" "$cat_wall" "$cat_cpu" "$cat_rss"
   row "cp && sync" "$cp_wall" "$cp_cpu" "$cp_rss"
-  if command -v srec_cat > /dev/null && [ "$image" != 64MiB-long-lines ]; then
+  if command -v srec_cat > /dev/null && [ "$image" != 64MiB-long-lines ] && [ "$image" != 64MiB-LF ]; then
     measure "srec_cat '$src' -intel -o out.hex -intel"
     row "srec_cat" "$wall" "$cpu" "$rss"
     echo "| $image | srec_cat wall / vold_krt wall | $(ratio "$wall" "$tool_wall") | | | | |"

@@ -108,5 +108,26 @@ TEST(SumHexPairs, AgreesWithThePlainSum) {
   }
 }
 
+// A digit that is not one, and an odd count, at every place of a
+// sixteen-digit step: the wide and the plain sum agree.
+TEST(SumHexPairs, AgreesWithThePlainSumAtEveryOffset) {
+  const std::string clean = "0123456789ABCDEFabcdef";
+  for (size_t length = 0; length <= 140; ++length) {
+    std::string digits;
+    for (size_t i = 0; i < length; ++i) digits += clean[(i * 7) % clean.size()];
+    for (size_t bad = 0; bad <= length; ++bad) {
+      std::string text = digits;
+      if (bad < length) text[bad] = "G:/@g\r"[bad % 6];
+      uint8_t wide = 0, plain = 0;
+      bool wide_valid = SumHexPairs(text, wide), plain_valid = SumHexPairsPlain(text, plain);
+      ASSERT_EQ(wide_valid, plain_valid) << text;
+      ASSERT_EQ(plain_valid, bad == length) << text;
+      if (plain_valid) {
+        ASSERT_EQ(wide, plain) << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vold

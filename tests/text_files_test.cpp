@@ -106,6 +106,50 @@ TEST(FindLineEnd, AgreesWithThePlainScan) {
   }
 }
 
+// The lines of `bytes` by the rules, read one byte at a time.
+std::vector<TextLine> PlainLines(const std::string& bytes) {
+  std::vector<TextLine> lines;
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1A') {
+    TextLine line;
+    while (i < bytes.size() && !IsLineEnd(bytes[i])) line += bytes[i++];
+    if (i < bytes.size() && bytes[i] == '\r') {
+      if (++i < bytes.size() && bytes[i] == '\n') ++i;
+    } else if (i < bytes.size() && bytes[i] == '\n') {
+      ++i;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Clean CR LF text, then a line that ends in a bare LF, a lone CR or a
+// Ctrl-Z at every offset from 0 to 140, so that the end falls in every
+// place of a sixteen-byte scan: the wide and the plain scan agree, and
+// ReadLine gives the lines the rules give.
+TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
+  test::TempDir dir;
+  for (const char* odd_end : {"\n", "\r", "\x1A"}) {
+    for (size_t offset = 0; offset <= 140; ++offset) {
+      std::string bytes;
+      while (bytes.size() + 18 <= offset) bytes += ":0123456789ABCDE\r\n";
+      bytes.append(offset - bytes.size(), 'p');
+      bytes += odd_end;
+      bytes += "after\r\nlast";
+      SCOPED_TRACE(testing::PrintToString(bytes));
+      ASSERT_EQ(FindLineEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
+                static_cast<long>(bytes.find_first_of("\r\n\x1A")));
+      for (size_t start = 0; start <= bytes.size(); ++start) {
+        const char* begin = bytes.data() + start;
+        const char* end = bytes.data() + bytes.size();
+        ASSERT_EQ(FindLineEnd(begin, end), FindLineEndPlain(begin, end)) << "from " << start;
+      }
+      test::WriteBytes(dir.Path("f"), bytes);
+      ASSERT_EQ(ReadAllLines(dir.Path("f")), PlainLines(bytes));
+    }
+  }
+}
+
 TEST(WriteLine, WritesTextsAndDecimalNumbersThenCrLf) {
   std::string out;
   TextWriter writer;

@@ -59,11 +59,14 @@ RecordFault CheckRecord(std::string_view line);
 // The sum, modulo 256, of the bytes that `digits` write as pairs of hex
 // digits (a last digit without a partner counts as followed by '0'); false
 // when a character is not a hex digit. Every record of an image goes
-// through this, so it looks at sixteen digits at a time where the
-// processor has SSE2; SumHexPairsPlain is the plain form it must agree
-// with.
+// through this, so where the processor can look at sixteen digits at once
+// it does so (hex_sum_wide.cpp); SumHexPairsPlain is the plain sum beside
+// it, which it must agree with.
 bool SumHexPairs(std::string_view digits, uint8_t& sum);
 bool SumHexPairsPlain(std::string_view digits, uint8_t& sum);
+// Whether this build has SumHexPairsWide (SSE2).
+bool CanSumHexPairsWide();
+bool SumHexPairsWide(std::string_view digits, uint8_t& sum);
 // What is wrong with a line that has `fault`, in words, with the values
 // that make it so.
 std::string RecordFaultText(std::string_view line, RecordFault fault);

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "params/text_helpers.h"
+#include "run/line_end.h"
 
 namespace vold {
 namespace {
 
-constexpr uint8_t kCtrlZByte = 26;
 constexpr unsigned kShortNumberMaximum = 99;  // two digits
 constexpr unsigned kFlags2DigitMask = 63;     // the bits line 14 gives
 constexpr unsigned kFlags2DigitMaximum = 9;
@@ -50,8 +50,7 @@ TextLine TextBefore0(const TextBytes& bytes) {
 std::string BytesReason(std::string_view text) {
   for (char c : text) {
     if (c >= 'a' && c <= 'z') return "holds a lower-case letter";
-    if (c == '\r' || c == '\n' || static_cast<uint8_t>(c) == kCtrlZByte)
-      return "holds a line end or Ctrl-Z byte";
+    if (IsLineEnd(c)) return "holds a line end or Ctrl-Z byte";
   }
   return "";
 }

@@ -1,13 +1,11 @@
-// The bytes that end a line, and the scan for the next one. The scan is
-// what the tool spends most of its time on (every line of an image is read
-// twice), so where the processor has SSE2 it looks at sixteen bytes at a
-// time; FindLineEndPlain is the plain scan it must agree with.
+// The bytes that end a line, and the scan for the next one.
+//
+// The scan is where the tool spends much of its time (every line of an
+// image is read twice), so where the processor can look at sixteen bytes at
+// once FindLineEnd does so (line_end_wide.cpp); FindLineEndPlain is the
+// plain scan beside it, which it must agree with byte for byte.
 #ifndef VOLD_KRT_RUN_LINE_END_H_
 #define VOLD_KRT_RUN_LINE_END_H_
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vold {
 
@@ -27,20 +25,14 @@ inline const char* FindLineEndPlain(const char* begin, const char* end) {
   return p;
 }
 
-// FindLineEndPlain, sixteen bytes at a time where it can.
+// Whether this build has FindLineEndWide (SSE2).
+bool CanFindLineEndWide();
+// FindLineEndPlain sixteen bytes at a time; only where CanFindLineEndWide.
+const char* FindLineEndWide(const char* begin, const char* end);
+
 inline const char* FindLineEnd(const char* begin, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  for (; end - begin >= 16; begin += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-    __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                _mm_cmpeq_epi8(bytes, ctrl_z));
-    if (int mask = _mm_movemask_epi8(ends))
-      return begin + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
+  static const bool accelerate = CanFindLineEndWide();
+  if (accelerate) return FindLineEndWide(begin, end);
   return FindLineEndPlain(begin, end);
 }
 

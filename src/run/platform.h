@@ -47,9 +47,9 @@ bool IsDiskFull(int error);
 int OpenFileForReading(const std::string& name, bool without_waiting = false);
 bool IdentifyFile(int file, FileIdentity& identity);
 // Reads up to `size` bytes. Gives the count, 0 at the end, -1 on failure.
-long ReadFile(int file, char* data, size_t size);
+long ReadSome(int file, char* data, size_t size);
 // Writes all `size` bytes or fails.
-bool WriteFile(int file, const char* data, size_t size);
+bool WriteAll(int file, const char* data, size_t size);
 // Writes up to `size` bytes once. Gives the count written, -1 on failure.
 long WriteSome(int file, const char* data, size_t size);
 // Waits until what was written has reached the disk. Any failure counts.
@@ -75,7 +75,7 @@ bool ResolveTarget(const std::string& target, std::string& resolved);
 int CreateFileBeside(const std::string& target, std::string& temp_name);
 // Puts `temp_name` in the place of `target` in one step: a reader sees
 // either the old target or the whole new one.
-bool ReplaceFile(const std::string& temp_name, const std::string& target);
+bool RenameOver(const std::string& temp_name, const std::string& target);
 void RemoveFile(const std::string& name);
 
 // While a temporary file is watched, an interruption removes it before the

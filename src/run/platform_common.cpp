@@ -1,5 +1,5 @@
-// The parts of the platform interface that every system shares: writing
-// all of a buffer, the watched temporary file, and splitting a command line
+// The parts of the platform interface that every system shares: the last
+// error, writing all of a buffer, the watched temporary file, and splitting a command line
 // handed over as one string (built everywhere, so it is tested everywhere).
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,11 @@ volatile std::sig_atomic_t watching = 0;
 
 }  // namespace
 
-bool WriteFile(int file, const char* data, size_t size) {
+int LastError() {
+  return errno;
+}
+
+bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
     long count = WriteSome(file, data, size);
     if (count < 0) return false;

@@ -43,10 +43,6 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-int LastError() {
-  return errno;
-}
-
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
@@ -78,7 +74,7 @@ bool IdentifyFile(int file, FileIdentity& identity) {
   return true;
 }
 
-long ReadFile(int file, char* data, size_t size) {
+long ReadSome(int file, char* data, size_t size) {
   ssize_t count;
   do count = read(file, data, size);
   while (count < 0 && errno == EINTR);
@@ -196,7 +192,7 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
   return file;
 }
 
-bool ReplaceFile(const std::string& temp_name, const std::string& target) {
+bool RenameOver(const std::string& temp_name, const std::string& target) {
   if (rename(temp_name.c_str(), target.c_str()) != 0) return false;
   SyncDirectoryOf(target);
   return true;

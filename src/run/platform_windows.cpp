@@ -1,13 +1,11 @@
 // Windows implementation of the platform interface, built with MinGW-w64.
 // Files are opened in binary mode throughout, so bytes pass unchanged.
 #define _CRT_RAND_S
-#include <windows.h>
-// windows.h names a function of its own so; this file defines the platform one.
-#undef ReplaceFile
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,10 +58,6 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-int LastError() {
-  return errno;
-}
-
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG;
 }
@@ -106,7 +100,7 @@ bool IdentifyFile(int file, FileIdentity& identity) {
   return true;
 }
 
-long ReadFile(int file, char* data, size_t size) {
+long ReadSome(int file, char* data, size_t size) {
   unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
   return _read(file, data, count);
 }
@@ -164,7 +158,7 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
   return kNoFile;
 }
 
-bool ReplaceFile(const std::string& temp_name, const std::string& target) {
+bool RenameOver(const std::string& temp_name, const std::string& target) {
   if (MoveFileExA(temp_name.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;

@@ -22,7 +22,7 @@ constexpr unsigned long long kWriteOutStep = 8 << 20;
 }
 
 void WriteToFile(TextWriter& writer, const char* data, size_t size, const char* operation) {
-  if (!platform::WriteFile(writer.file, data, size)) Fail(operation);
+  if (!platform::WriteAll(writer.file, data, size)) Fail(operation);
   writer.written += size;
   if (!writer.temp_name.empty() && writer.written - writer.sent_to_disk >= kWriteOutStep) {
     platform::StartWritingOut(writer.file, writer.sent_to_disk,
@@ -37,7 +37,7 @@ bool Fill(TextReader& reader, const char* operation) {
   if (reader.next < reader.end) return true;
   reader.next = reader.end = 0;
   if (reader.exhausted || reader.file == platform::kNoFile) return false;
-  long count = platform::ReadFile(reader.file, reader.buffer.data(), reader.buffer.size());
+  long count = platform::ReadSome(reader.file, reader.buffer.data(), reader.buffer.size());
   if (count < 0) Fail(operation);
   if (count == 0) reader.exhausted = true;
   reader.end = static_cast<size_t>(count);
@@ -192,7 +192,7 @@ bool Close(TextWriter& writer) {
   int file = writer.file;
   writer.file = platform::kNoFile;
   if (!platform::CloseFile(file)) Fail("Close");
-  if (!platform::ReplaceFile(writer.temp_name, writer.target_name)) return false;
+  if (!platform::RenameOver(writer.temp_name, writer.target_name)) return false;
   platform::UnwatchTemporaryFile();
   writer.temp_name.clear();
   return true;
