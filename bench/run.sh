@@ -2,7 +2,11 @@
 # Measures vold_krt against the least any such tool must do with the same
 # source: `cat SRC > DST` (one read and one write), `cp SRC DST && sync DST`
 # (the same, flushed to the disk as vold_krt's write-back is) and, when
-# srecord is installed, `srec_cat`. Prints a Markdown table of medians.
+# srecord is installed, `srec_cat`. Prints a Markdown table of medians, then
+# the budget for a 64 MiB image and whether it is met: CPU at most 2.5 x
+# cat, wall at most 1.5 x cp && sync, peak memory at most 8 MiB on every
+# image, and an image with LF or CR line ends at most 3 x the CPU of the
+# same image with CR LF.
 #
 #   bench/run.sh [BUILD_DIR] [RUNS] [BATCH]   (after building; defaults: build 5 5)
 #
@@ -62,7 +66,8 @@ cp "$root/examples/Options.txt" "$work/Options.txt"
 "$make_image" "$work/1MiB.hex" $((1 << 20))
 "$make_image" "$work/64MiB.hex" $((64 << 20))
 "$make_image" "$work/64MiB-long-lines.hex" $((64 << 20)) $((3 << 20))
-tr -d '\r' < "$work/64MiB.hex" > "$work/64MiB-LF.hex"  # the same records, LF line ends
+tr -d '\r' < "$work/64MiB.hex" > "$work/64MiB-LF.hex"
+tr -d '\n' < "$work/64MiB.hex" > "$work/64MiB-CR.hex"
 cp "$root/examples/VoldPack.hex" "$work/example.hex"
 
 echo "vold_krt benchmark, $(date -u '+%Y-%m-%d'), $(uname -m), $(nproc) cores," \
@@ -70,12 +75,15 @@ echo "vold_krt benchmark, $(date -u '+%Y-%m-%d'), $(uname -m), $(nproc) cores," 
 echo
 echo "| image | command | wall ms | CPU ms | peak KiB | wall / cp+sync | CPU / cat |"
 echo "|---|---|---|---|---|---|---|"
-for image in example 1MiB 64MiB 64MiB-LF 64MiB-long-lines; do
+declare -A tool_cpus tool_walls cat_cpus cp_walls tool_rsses
+for image in example 1MiB 64MiB 64MiB-LF 64MiB-CR 64MiB-long-lines; do
   src="$work/$image.hex"
   cd "$work"
   measure "cat '$src' > out.hex"; cat_wall=$wall cat_cpu=$cpu cat_rss=$rss
   measure "cp '$src' out.hex && sync out.hex"; cp_wall=$wall cp_cpu=$cpu cp_rss=$rss
   measure "'$tool' '' '$src' out.hex"; tool_wall=$wall tool_cpu=$cpu tool_rss=$rss
+  tool_cpus[$image]=$tool_cpu tool_walls[$image]=$tool_wall tool_rsses[$image]=$tool_rss
+  cat_cpus[$image]=$cat_cpu cp_walls[$image]=$cp_wall
   row() {
     echo "| $image | $1 | $(ms "$2") | $(ms "$3") | $4 | $(ratio "$2" "$cp_wall") |" \
          "$(ratio "$3" "$cat_cpu") |"
@@ -88,9 +96,29 @@ for image in example 1MiB 64MiB 64MiB-LF 64MiB-long-lines; do
   fi
   row "cat" "$cat_wall" "$cat_cpu" "$cat_rss"
   row "cp && sync" "$cp_wall" "$cp_cpu" "$cp_rss"
-  if command -v srec_cat > /dev/null && [ "$image" != 64MiB-long-lines ] && [ "$image" != 64MiB-LF ]; then
+  if command -v srec_cat > /dev/null && [ "$image" != 64MiB-long-lines ] &&
+     [ "$image" != 64MiB-LF ] && [ "$image" != 64MiB-CR ]; then
     measure "srec_cat '$src' -intel -o out.hex -intel"
     row "srec_cat" "$wall" "$cpu" "$rss"
     echo "| $image | srec_cat wall / vold_krt wall | $(ratio "$wall" "$tool_wall") | | | | |"
   fi
 done
+
+# The budget, on the 64 MiB image.
+within() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "NOT MET" }'; }
+cpu_ratio=$(ratio "${tool_cpus[64MiB]}" "${cat_cpus[64MiB]}")
+wall_ratio=$(ratio "${tool_walls[64MiB]}" "${cp_walls[64MiB]}")
+lf_ratio=$(ratio "${tool_cpus[64MiB-LF]}" "${tool_cpus[64MiB]}")
+cr_ratio=$(ratio "${tool_cpus[64MiB-CR]}" "${tool_cpus[64MiB]}")
+peak=0
+for image in "${!tool_rsses[@]}"; do
+  [ "${tool_rsses[$image]}" -gt "$peak" ] && peak=${tool_rsses[$image]}
+done
+echo
+echo "| budget (64 MiB) | limit | measured | |"
+echo "|---|---|---|---|"
+echo "| CPU / cat | 2.5 | $cpu_ratio | $(within "$cpu_ratio" 2.5) |"
+echo "| wall / cp && sync | 1.5 | $wall_ratio | $(within "$wall_ratio" 1.5) |"
+echo "| peak KiB, any image | 8192 | $peak | $(within "$peak" 8192) |"
+echo "| CPU LF / CR LF | 3 | $lf_ratio | $(within "$lf_ratio" 3) |"
+echo "| CPU CR / CR LF | 3 | $cr_ratio | $(within "$cr_ratio" 3) |"

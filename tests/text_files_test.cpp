@@ -223,13 +223,30 @@ std::string CopiedByReading(const std::string& path) {
   return copy;
 }
 
-TEST(CopyLine, WritesEachLineAsReadLineReadsIt) {
+// What copying `input` line by line, or by CopyRemainingLines when `bulk`,
+// writes.
+std::string Copied(const test::TempDir& dir, const std::string& input, bool bulk) {
+  test::WriteBytes(dir.Path("in"), input);
+  TextReader reader;
+  EXPECT_TRUE(OpenForReading(reader, dir.Path("in")));
+  TextWriter writer;
+  EXPECT_TRUE(OpenForWriting(writer, dir.Path("out")));
+  if (bulk) {
+    CopyRemainingLines(reader, writer);
+  } else {
+    CopyRemainingLinesPlain(reader, writer);
+  }
+  EXPECT_TRUE(Close(writer));
+  return test::ReadBytes(dir.Path("out"));
+}
+
+TEST(CopyLine, WritesEachLineAsReadLineReadsItAndSoDoesTheBulkCopy) {
   std::mt19937 random(5);
   test::TempDir dir;
   std::string clean_block;
   for (int i = 0; clean_block.size() < 3 * kFileBufferSize; ++i)
     clean_block += ":10420000" + std::to_string(i) + "\r\n";
-  const std::string inputs[] = {
+  std::vector<std::string> inputs = {
       clean_block,
       clean_block.substr(0, kFileBufferSize - 1) + "\r\n" + clean_block,
       clean_block + "\n\r\rtail",
@@ -238,16 +255,19 @@ TEST(CopyLine, WritesEachLineAsReadLineReadsIt) {
       "",
       "\r",
   };
+  // Clean CR LF text, then a bare LF, a lone CR or a Ctrl-Z at every offset
+  // from 0 to 140 bytes, and at the end of a buffer.
+  std::string clean;
+  while (clean.size() < 160) clean += ":10420000AB\r\n";
+  for (size_t offset = 0; offset <= 140; ++offset)
+    for (const char* end : {"\n", "\r", "\x1A"})
+      inputs.push_back(clean.substr(0, offset) + end + "tail\r\nlast");
+  for (const char* end : {"\n", "\r", "\r\n", "\x1A"})
+    inputs.push_back(clean_block.substr(0, kFileBufferSize - 1) + end + "tail");
   for (const std::string& input : inputs) {
-    test::WriteBytes(dir.Path("in"), input);
-    TextReader reader;
-    ASSERT_TRUE(OpenForReading(reader, dir.Path("in")));
-    TextWriter writer;
-    ASSERT_TRUE(OpenForWriting(writer, dir.Path("out")));
-    while (!AtEnd(reader)) CopyLine(reader, writer);
-    ASSERT_TRUE(Close(writer));
-    ASSERT_EQ(test::ReadBytes(dir.Path("out")), CopiedByReading(dir.Path("in")))
-        << "input of " << input.size() << " bytes";
+    std::string plain = Copied(dir, input, false);
+    ASSERT_EQ(plain, CopiedByReading(dir.Path("in"))) << "input of " << input.size() << " bytes";
+    ASSERT_EQ(Copied(dir, input, true), plain) << testing::PrintToString(input.substr(0, 200));
   }
 }
 

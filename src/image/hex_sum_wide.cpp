@@ -19,20 +19,20 @@ bool SumHexPairsWide(std::string_view digits, uint8_t& sum) {
   // marked bad; the values at even places (the high digits) and at odd
   // places are added up apart.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5), ten = _mm_set1_epi8(10);
+  const __m128i nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5);
+  const __m128i low_bits = _mm_set1_epi8(0x0F);
   const __m128i zero_char = _mm_set1_epi8('0'), a_char = _mm_set1_epi8('a');
   const __m128i lower_case = _mm_set1_epi8(0x20), even_places = _mm_set1_epi16(0x00FF);
   __m128i bad = zero, high_sum = zero, low_sum = zero;
   // `valid` marks the places to look at; with `shifted`, the high digits
   // are at the odd places.
   auto add = [&](__m128i chars, __m128i valid, bool shifted) {
-    __m128i digit = _mm_sub_epi8(chars, zero_char);
-    __m128i is_digit = _mm_cmpeq_epi8(_mm_max_epu8(digit, nine), nine);
+    // A digit's value is its low four bits, plus 9 for a letter.
+    __m128i is_digit = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(chars, zero_char), nine), nine);
     __m128i letter = _mm_sub_epi8(_mm_or_si128(chars, lower_case), a_char);
     __m128i is_letter = _mm_cmpeq_epi8(_mm_max_epu8(letter, five), five);
-    __m128i value =
-        _mm_and_si128(valid, _mm_or_si128(_mm_and_si128(is_digit, digit),
-                                          _mm_and_si128(is_letter, _mm_add_epi8(letter, ten))));
+    __m128i value = _mm_and_si128(
+        valid, _mm_add_epi8(_mm_and_si128(chars, low_bits), _mm_and_si128(is_letter, nine)));
     bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(is_digit, is_letter), valid));
     __m128i even = _mm_and_si128(value, even_places), odd = _mm_srli_epi16(value, 8);
     high_sum = _mm_add_epi64(high_sum, _mm_sad_epu8(shifted ? odd : even, zero));

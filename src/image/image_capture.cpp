@@ -102,12 +102,12 @@ bool IsAnchorRecord(std::string_view line) {
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   CaptureOutcome outcome;
   Checker checker{outcome};
-  TextLine line;
+  TextLine scratch;
   size_t k = 0;  // window slots filled
   size_t n = 0;
   while (!AtEnd(source)) {
     ++n;
-    ReadLineInto(source, line, kCapturedLineLimit);
+    std::string_view line = ReadLineView(source, scratch, kCapturedLineLimit);
     bool valid = checker.CheckLine(n, line);
     if (n == 2) {
       lines[0] = line;

@@ -25,6 +25,10 @@ bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& l
   TextLine anchor;
   size_t n = 1;
   for (; !AtEnd(source); ++n) {
+    if (n > 2 && n >= anchor_line + kWindowLines) {
+      CopyRemainingLines(source, target);  // nothing left to replace
+      return true;
+    }
     if (n == 2) {
       SkipLine(source);
       WriteLine(target, lines[0]);

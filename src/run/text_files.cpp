@@ -144,6 +144,24 @@ void ReadLineInto(TextReader& reader, TextLine& line, size_t keep) {
       "ReadLine");
 }
 
+std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep) {
+  if (Fill(reader, "ReadLine")) {
+    const char* begin = reader.buffer.data() + reader.next;
+    const char* stop = reader.buffer.data() + reader.end;
+    const char* found = FindLineEnd(begin, stop);
+    // The byte after the line end lies in the buffer too, so consuming the
+    // line end reads nothing and the view stays valid.
+    if (stop - found >= 2) {
+      size_t length = static_cast<size_t>(found - begin);
+      reader.next += length;
+      ConsumeLineEnd(reader, "ReadLine");
+      return std::string_view(begin, std::min(length, keep));
+    }
+  }
+  ReadLineInto(reader, scratch, keep);
+  return scratch;
+}
+
 void SkipLine(TextReader& reader) {
   TakeLine(
       reader, [](std::string_view) {}, "ReadLine");
@@ -184,6 +202,30 @@ void CopyLine(TextReader& reader, TextWriter& writer) {
       reader, [&](std::string_view piece) { internal::AppendBytes(writer, piece, "WriteLine"); },
       "ReadLine");
   internal::EndLine(writer, "WriteLine");
+}
+
+void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer) {
+  while (!AtEnd(reader)) CopyLine(reader, writer);
+}
+
+void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
+  while (!AtEnd(reader)) {
+    const char* begin = reader.buffer.data() + reader.next;
+    const char* stop = reader.buffer.data() + reader.end;
+    const char* run_end = begin;
+    for (;;) {
+      const char* found = FindLineEnd(run_end, stop);
+      if (stop - found < 2 || found[0] != '\r' || found[1] != '\n') break;
+      run_end = found + 2;
+    }
+    if (run_end == begin) {
+      CopyLine(reader, writer);  // a line that does not end in CR LF here
+      continue;
+    }
+    size_t length = static_cast<size_t>(run_end - begin);
+    internal::AppendBytes(writer, std::string_view(begin, length), "WriteLine");
+    reader.next += length;
+  }
 }
 
 bool Close(TextWriter& writer) {

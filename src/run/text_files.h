@@ -100,6 +100,10 @@ bool AtEnd(TextReader& reader);
 TextLine ReadLine(TextReader& reader, size_t keep);
 // ReadLine into `line`, whose memory is used again.
 void ReadLineInto(TextReader& reader, TextLine& line, size_t keep);
+// ReadLine, but where the whole line lies in the reader's buffer the line
+// is a view of it, valid until the next read; else it is read into
+// `scratch`.
+std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep);
 // Reads past the next line without keeping it.
 void SkipLine(TextReader& reader);
 void Close(TextReader& reader);
@@ -112,6 +116,12 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name);
 // Copies the next line of `reader` to `writer`, ending it in CR LF, without
 // keeping it in memory.
 void CopyLine(TextReader& reader, TextWriter& writer);
+// CopyLine for every line up to the end of `reader`. Runs of lines that
+// already end in CR LF are copied as they lie, in one piece: most images
+// are written so, and this is most of what write-back does.
+// CopyRemainingLinesPlain is the line-by-line form it must agree with.
+void CopyRemainingLines(TextReader& reader, TextWriter& writer);
+void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
 // in place, in which case the temporary file is gone, the target is
