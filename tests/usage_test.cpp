@@ -48,8 +48,8 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "  -h, --help      show this text\r\n"
             "  --version       show the version\r\n"
             "\r\n"
-            "An empty argument (\"\") keeps its default. The target is replaced only by a\r\n"
-            "complete new image; on any failure an existing target stays as it was.\r\n"
+            "An empty argument (\"\") keeps its default. The target is always either the\r\n"
+            "old file or the complete new image, never anything in between.\r\n"
             "\r\n"
             "A value the tool changes or partly ignores gets a warning on standard error,\r\n"
             "NAME:LINE: warning: TEXT, saying what is used; it changes nothing else.\r\n"
@@ -75,8 +75,8 @@ TEST(WriteUsage, WindowsTextSaysToWriteTheDefaultNameAndOffersSlashQuestion) {
            "  /?, -h, --help  show this text\r\n",
            "Names cannot hold blanks or quotes, and there are no empty arguments: to keep\r\n"
            "a default, write the default name (vold_krt Options.txt VoldPack.hex out.hex).\r\n"
-           "The target is replaced only by a complete new image; on any failure an\r\n"
-           "existing target stays as it was.\r\n",
+           "The target is always either the old file or the complete new image, never\r\n"
+           "anything in between.\r\n",
        })
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("\"\""), std::string::npos);
