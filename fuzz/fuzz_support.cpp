@@ -1,22 +1,18 @@
 #include "fuzz_support.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+
+#include "run/platform_memory.h"
 
 namespace vold::fuzz {
 
 namespace {
 const std::string& ScratchDirectory() {
   static const std::string directory = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vold_krt_fuzz.XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    return pattern;
+    memory_files::MakeDirectory("/fuzz");
+    return std::string("/fuzz");
   }();
   return directory;
 }
@@ -27,45 +23,31 @@ std::string ScratchPath(const std::string& name) {
 }
 
 void WriteBytes(const std::string& name, const uint8_t* data, size_t size) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  Require(static_cast<bool>(out), "writing a fuzz input");
+  memory_files::Store(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 void WriteBytes(const std::string& name, const std::string& bytes) {
-  WriteBytes(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  memory_files::Store(name, bytes);
 }
 
 bool ReadBytes(const std::string& name, std::string& bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  bytes = content.str();
-  return true;
+  return memory_files::Load(name, bytes);
 }
 
 std::vector<std::string> ScratchNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory()))
-    names.push_back(entry.path().filename().string());
-  return names;
+  return memory_files::NamesIn(ScratchDirectory());
 }
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
+  const size_t stop = std::min(bytes.find('\x1A'), bytes.size());
   size_t i = 0;
-  while (i < bytes.size() && bytes[i] != '\x1A') {
-    std::string line;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\x1A')
-      line += bytes[i++];
-    if (i < bytes.size() && bytes[i] == '\r') {
-      ++i;
-      if (i < bytes.size() && bytes[i] == '\n') ++i;
-    } else if (i < bytes.size() && bytes[i] == '\n') {
-      ++i;
-    }
-    lines.push_back(line);
+  while (i < stop) {
+    size_t end = std::min(bytes.find_first_of("\r\n", i), stop);
+    lines.push_back(bytes.substr(i, end - i));
+    i = end;
+    if (i < stop && bytes[i] == '\r') ++i;
+    if (i < stop && bytes[i] == '\n' && (bytes[i - 1] == '\r' || i == end)) ++i;
   }
   return lines;
 }
@@ -73,7 +55,7 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 void Require(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
+  std::abort();
 }
 
 }  // namespace vold::fuzz

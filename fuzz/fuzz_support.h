@@ -1,6 +1,7 @@
-// What the fuzz targets share: a private working directory, files as
-// bytes, and a plain reading of lines by the tool's rules to check the
-// tool's output against.
+// What the fuzz targets share: a private directory of files in memory (the
+// targets are linked with the library on files in memory, so an input
+// costs no file system), files as bytes, and a plain reading of lines by
+// the tool's rules to check the tool's output against.
 #ifndef VOLD_KRT_FUZZ_FUZZ_SUPPORT_H_
 #define VOLD_KRT_FUZZ_FUZZ_SUPPORT_H_
 
@@ -11,9 +12,7 @@
 
 namespace vold::fuzz {
 
-// The path of `name` in a new empty directory made once per process. The
-// current directory is left alone: libFuzzer reads its corpus by relative
-// names.
+// The path of `name` in a directory in memory made once per process.
 std::string ScratchPath(const std::string& name);
 void WriteBytes(const std::string& name, const uint8_t* data, size_t size);
 void WriteBytes(const std::string& name, const std::string& bytes);

@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "image/hex_text.h"
+#include "run/platform.h"
 #include "run/run_driver.h"
 #include "run/text_files.h"
 
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool prepared = false;
   if (!prepared) fuzz::WriteBytes(parameters, kParameters);
   prepared = true;
-  std::remove(target_name.c_str());
+  platform::RemoveFile(target_name);
   fuzz::WriteBytes(source, data, size);
 
   std::string output;

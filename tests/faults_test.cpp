@@ -338,7 +338,9 @@ TEST_F(Faults, RunningOutOfMemoryIsARuntimeErrorThatCleansUp) {
 #endif
   std::string patched;
   bool failed_for_memory = false;
-  for (int limit = 7000; limit <= 12000; limit += 100) {
+  // Steps finer than the file buffers, so that some limit falls between
+  // starting the program and making its last buffer.
+  for (int limit = 4000; limit <= 12000; limit += 32) {
     SCOPED_TRACE(limit);
     test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
     RunResult result =

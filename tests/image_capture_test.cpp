@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "run/diagnostics.h"
 #include "test_support.h"
 
@@ -174,14 +172,12 @@ TEST(CaptureImageLines, GivesTheReasonForEveryRefusal) {
     RunState state;
     state.SourceImageName = "s.hex";
     std::string output, errors;
-    std::string old_directory = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir.path);
+    test::WorkingIn working(dir.path);
     CaptureConsole(&output);
     CaptureDiagnostics(&errors);
     CaptureImageLines(state);
     CaptureDiagnostics(nullptr);
     CaptureConsole(nullptr);
-    std::filesystem::current_path(old_directory);
     EXPECT_EQ(output, "Reading source hex file s.hex...\r\n" + c.error +
                           (c.error.back() == '"' ? "" : " of Hex file \"s.hex\"") + "\r\n");
     EXPECT_EQ(errors.substr(0, c.reason.size()), c.reason);

@@ -9,7 +9,7 @@ namespace {
 
 TEST(Check, ShowsWhatEachLineOfTheExampleSetsAndSucceeds) {
   test::TempDir dir;
-  test::WriteBytes(dir.Path("Options.txt"), test::ReadBytes(VOLD_KRT_EXAMPLES "/Options.txt"));
+  test::WriteBytes(dir.Path("Options.txt"), test::ReadExample("Options.txt"));
   test::RunResult result = test::RunInProcess(dir.path, {"--check"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "");

@@ -161,7 +161,7 @@ TEST(ReadParameters, CleanFilesGiveNoWarnings) {
   EXPECT_EQ(Read("comment\r\n\r\n" + FileOf(Defaults()) + "trailing text\r\n").errors, "");
   // Upper-casing and trimming are the rules, not changes to warn about.
   EXPECT_EQ(Read(FileOf(With(1, "  n0call  "))).errors, "");
-  EXPECT_EQ(Read(test::ReadBytes(VOLD_KRT_EXAMPLES "/Options.txt")).errors, "");
+  EXPECT_EQ(Read(test::ReadExample("Options.txt")).errors, "");
 }
 
 TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) {

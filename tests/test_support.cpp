@@ -7,11 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
@@ -72,50 +69,11 @@ std::string BinaryCommand(const std::string& directory) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  static std::mt19937_64 random(std::random_device{}());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("vold_krt_test." + std::to_string(random() % 1000000000));
-    if (std::filesystem::create_directory(candidate)) {
-      path = candidate.generic_string();
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::vector<std::string> TempDir::NamesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string ReadExample(const std::string& name) {
+  std::ifstream in(std::string(VOLD_KRT_EXAMPLES) + "/" + name, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
-}
-
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
@@ -253,16 +211,12 @@ RunResult RunBinary(const std::string& directory, const std::vector<std::string>
 }
 
 RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments) {
-  std::string old_directory = std::filesystem::current_path().string();
-  std::filesystem::current_path(directory);
+  WorkingIn working(directory);
   RunResult result;
-  {
-    CapturedOutput captured;
-    result.status = RunDriver(arguments);
-    result.output = captured.output;
-    result.errors = captured.errors;
-  }
-  std::filesystem::current_path(old_directory);
+  CapturedOutput captured;
+  result.status = RunDriver(arguments);
+  result.output = captured.output;
+  result.errors = captured.errors;
   return result;
 }
 

@@ -1,6 +1,11 @@
 // Helpers shared by the tests: temporary directories, files as bytes, HEX
 // records and images made here with correct checksums, and runs of the tool
 // (in this process or as the built binary).
+//
+// The unit tests run on files in memory (run/platform_memory.h), the
+// end-to-end and fault tests on the system's: the directories and files
+// here are of the kind the test program is linked with
+// (test_files_memory.cpp or test_files_real.cpp).
 #ifndef VOLD_KRT_TESTS_TEST_SUPPORT_H_
 #define VOLD_KRT_TESTS_TEST_SUPPORT_H_
 
@@ -24,9 +29,21 @@ struct TempDir {
   std::string path;
 };
 
+// Names relative to `directory` for as long as it lives.
+struct WorkingIn {
+  explicit WorkingIn(const std::string& directory);
+  ~WorkingIn();
+  WorkingIn(const WorkingIn&) = delete;
+  WorkingIn& operator=(const WorkingIn&) = delete;
+  std::string old_directory;
+};
+
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
+// A file of examples/ in the source tree, from the system's files whatever
+// the test program is linked with.
+std::string ReadExample(const std::string& name);
 
 // An Intel HEX record with the right checksum, in upper-case digits.
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);

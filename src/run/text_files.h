@@ -27,7 +27,7 @@
 
 namespace vold {
 
-constexpr size_t kFileBufferSize = 1 << 20;
+constexpr size_t kFileBufferSize = 64 << 10;
 // An unexpected failure on a file that did open. `error` is the number the
 // run exits with (101 for a full disk), `operation` the name of the
 // operation that failed.

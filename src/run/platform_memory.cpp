@@ -1,0 +1,297 @@
+// The platform interface over files in memory (platform_memory.h).
+#include "run/platform_memory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "run/platform.h"
+
+namespace vold {
+namespace {
+
+struct MemoryFile {
+  std::string bytes;
+  unsigned long long number = 0;  // tells one file from another
+  long long version = 0;          // counts the changes, as a modification time
+  bool regular = true;
+  int read_error = 0;
+};
+
+struct OpenFile {
+  std::shared_ptr<MemoryFile> file;  // null for standard output and error
+  size_t offset = 0;
+};
+
+struct FileStore {
+  std::map<std::string, std::shared_ptr<MemoryFile>> files;
+  std::set<std::string> directories;
+  std::map<int, OpenFile> open;
+  std::string working_directory;
+  unsigned long long next_number = 1;
+  long long next_version = 1;
+  int next_descriptor = 3;
+  bool writes_limited = false;
+  unsigned long long writes_left = 0;
+  int rename_error = 0;
+  int sync_error = 0;
+};
+
+FileStore& TheStore() {
+  static FileStore store;
+  static bool made = false;
+  if (!made) {
+    made = true;
+    auto null = std::make_shared<MemoryFile>();
+    null->regular = false;
+    null->number = store.next_number++;
+    store.files["/dev/null"] = null;
+  }
+  return store;
+}
+
+std::string FullName(const std::string& name) {
+  const std::string& directory = TheStore().working_directory;
+  if (name.empty() || name[0] == '/' || directory.empty()) return name;
+  return directory + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& full_name) {
+  size_t slash = full_name.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : full_name.substr(0, slash);
+}
+
+bool IsKnownDirectory(const std::string& full_name) {
+  return full_name.empty() || full_name == "." || full_name == "/" ||
+         TheStore().directories.count(full_name) > 0;
+}
+
+std::shared_ptr<MemoryFile> Find(const std::string& name) {
+  auto found = TheStore().files.find(FullName(name));
+  return found == TheStore().files.end() ? nullptr : found->second;
+}
+
+bool Fail(int error) {
+  errno = error;
+  return false;
+}
+
+int FailToOpen(int error) {
+  errno = error;
+  return platform::kNoFile;
+}
+
+long FailToTransfer(int error) {
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+namespace memory_files {
+
+void Reset() {
+  FileStore& store = TheStore();
+  std::shared_ptr<MemoryFile> null = store.files["/dev/null"];
+  store = FileStore{};
+  store.files["/dev/null"] = null;
+}
+
+void SetWorkingDirectory(const std::string& directory) {
+  TheStore().working_directory = directory;
+}
+
+const std::string& WorkingDirectory() {
+  return TheStore().working_directory;
+}
+
+void MakeDirectory(const std::string& name) {
+  TheStore().directories.insert(FullName(name));
+}
+
+void RemoveDirectory(const std::string& name) {
+  FileStore& store = TheStore();
+  std::string prefix = FullName(name) + "/";
+  std::erase_if(store.files, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+  std::erase_if(store.directories,
+                [&](const std::string& directory) { return directory.starts_with(prefix); });
+  store.directories.erase(FullName(name));
+}
+
+void Store(const std::string& name, std::string_view bytes) {
+  auto& slot = TheStore().files[FullName(name)];
+  if (slot == nullptr) {
+    slot = std::make_shared<MemoryFile>();
+    slot->number = TheStore().next_number++;
+  }
+  slot->bytes.assign(bytes);
+  slot->version = TheStore().next_version++;
+}
+
+bool Load(const std::string& name, std::string& bytes) {
+  std::shared_ptr<MemoryFile> file = Find(name);
+  if (file == nullptr) return false;
+  bytes = file->bytes;
+  return true;
+}
+
+bool Exists(const std::string& name) {
+  return Find(name) != nullptr || IsKnownDirectory(FullName(name));
+}
+
+std::vector<std::string> NamesIn(const std::string& directory) {
+  std::string prefix = FullName(directory) + "/";
+  std::set<std::string> names;
+  auto add = [&](const std::string& full_name) {
+    if (full_name.starts_with(prefix) && full_name.find('/', prefix.size()) == std::string::npos)
+      names.insert(full_name.substr(prefix.size()));
+  };
+  for (const auto& entry : TheStore().files) add(entry.first);
+  for (const std::string& name : TheStore().directories) add(name);
+  return {names.begin(), names.end()};
+}
+
+void FailReadsOf(const std::string& name, int error) {
+  if (std::shared_ptr<MemoryFile> file = Find(name)) file->read_error = error;
+}
+
+void FailWritesAfter(unsigned long long bytes) {
+  TheStore().writes_limited = true;
+  TheStore().writes_left = bytes;
+}
+
+void FailRenames(int error) {
+  TheStore().rename_error = error;
+}
+
+void FailSyncs(int error) {
+  TheStore().sync_error = error;
+}
+
+}  // namespace memory_files
+
+namespace platform {
+
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EFBIG;
+}
+
+int OpenFileForReading(const std::string& name, bool) {
+  if (IsKnownDirectory(FullName(name))) return FailToOpen(EISDIR);
+  std::shared_ptr<MemoryFile> file = Find(name);
+  if (file == nullptr) return FailToOpen(ENOENT);
+  FileStore& store = TheStore();
+  int descriptor = store.next_descriptor++;
+  store.open[descriptor] = OpenFile{file, 0};
+  return descriptor;
+}
+
+bool IdentifyFile(int file, FileIdentity& identity) {
+  auto found = TheStore().open.find(file);
+  if (found == TheStore().open.end() || found->second.file == nullptr) return Fail(EBADF);
+  const MemoryFile& memory = *found->second.file;
+  identity = FileIdentity{};
+  identity.device = 1;
+  identity.file_number = memory.number;
+  identity.size = memory.bytes.size();
+  identity.modified_ns = memory.version;
+  identity.regular = memory.regular;
+  return true;
+}
+
+long ReadSome(int file, char* data, size_t size) {
+  auto found = TheStore().open.find(file);
+  if (found == TheStore().open.end() || found->second.file == nullptr) return FailToTransfer(EBADF);
+  OpenFile& open = found->second;
+  if (open.file->read_error != 0) return FailToTransfer(open.file->read_error);
+  size_t count =
+      std::min(size, open.file->bytes.size() - std::min(open.offset, open.file->bytes.size()));
+  std::memcpy(data, open.file->bytes.data() + open.offset, count);
+  open.offset += count;
+  return static_cast<long>(count);
+}
+
+long WriteSome(int file, const char* data, size_t size) {
+  if (file == kStandardOutput || file == kStandardError) return static_cast<long>(size);
+  FileStore& store = TheStore();
+  auto found = store.open.find(file);
+  if (found == store.open.end() || found->second.file == nullptr) return FailToTransfer(EBADF);
+  if (store.writes_limited) {
+    if (store.writes_left == 0) return FailToTransfer(ENOSPC);
+    size = static_cast<size_t>(std::min<unsigned long long>(size, store.writes_left));
+    store.writes_left -= size;
+  }
+  OpenFile& open = found->second;
+  open.file->bytes.replace(open.offset, size, data, size);
+  open.offset += size;
+  open.file->version = store.next_version++;
+  return static_cast<long>(size);
+}
+
+bool SyncFile(int) {
+  return TheStore().sync_error == 0 || Fail(TheStore().sync_error);
+}
+
+void StartWritingOut(int, unsigned long long, unsigned long long) {}
+
+bool CloseFile(int file) {
+  return TheStore().open.erase(file) > 0 || Fail(EBADF);
+}
+
+bool IsDirectory(const std::string& name) {
+  return IsKnownDirectory(FullName(name));
+}
+
+bool ResolveTarget(const std::string& target, std::string& resolved) {
+  if (IsDirectory(target)) return Fail(EISDIR);
+  std::shared_ptr<MemoryFile> file = Find(target);
+  if (file != nullptr && !file->regular) return Fail(kErrorNotRegularFile);
+  resolved = target;
+  return true;
+}
+
+int CreateFileBeside(const std::string& target, std::string& temp_name) {
+  FileStore& store = TheStore();
+  if (!IsKnownDirectory(DirectoryOf(FullName(target)))) return FailToOpen(ENOENT);
+  temp_name = target + ".tmp." + std::to_string(store.next_number);
+  auto file = std::make_shared<MemoryFile>();
+  file->number = store.next_number++;
+  store.files[FullName(temp_name)] = file;
+  int descriptor = store.next_descriptor++;
+  store.open[descriptor] = OpenFile{file, 0};
+  return descriptor;
+}
+
+bool RenameOver(const std::string& temp_name, const std::string& target) {
+  FileStore& store = TheStore();
+  if (store.rename_error != 0) return Fail(store.rename_error);
+  auto found = store.files.find(FullName(temp_name));
+  if (found == store.files.end()) return Fail(ENOENT);
+  std::shared_ptr<MemoryFile> file = found->second;
+  store.files.erase(found);
+  store.files[FullName(target)] = file;
+  return true;
+}
+
+void RemoveFile(const std::string& name) {
+  TheStore().files.erase(FullName(name));
+}
+
+void InstallInterruptHandlers() {}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+CommandLineStyle NativeCommandLineStyle() {
+  return CommandLineStyle::kPosix;
+}
+
+void PrepareStandardOutput() {}
+
+}  // namespace platform
+}  // namespace vold

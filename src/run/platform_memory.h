@@ -1,0 +1,51 @@
+// Files in memory, behind the same platform interface as the system's
+// (platform.h): the tool's library linked with platform_memory.cpp in place
+// of platform_posix.cpp or platform_windows.cpp reads and writes named byte
+// strings instead of files. Unit tests and fuzz targets run on it, so that
+// a run costs no file system and a failure that a real disk gives only by
+// chance can be asked for: a read error, a full disk at byte N, a failing
+// rename or sync.
+//
+// Names are used as given; a name that does not begin with '/' is taken
+// inside the working directory. A file can be made only in a directory
+// that exists; "", "." and "/" always do. "/dev/null" is there from the
+// start, as a file that is not a regular file.
+#ifndef VOLD_KRT_RUN_PLATFORM_MEMORY_H_
+#define VOLD_KRT_RUN_PLATFORM_MEMORY_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vold::memory_files {
+
+// Removes every file and directory and every injected failure.
+void Reset();
+
+void SetWorkingDirectory(const std::string& directory);
+const std::string& WorkingDirectory();
+void MakeDirectory(const std::string& name);
+// Removes the directory and everything in it.
+void RemoveDirectory(const std::string& name);
+
+void Store(const std::string& name, std::string_view bytes);
+// False when there is no such file.
+bool Load(const std::string& name, std::string& bytes);
+bool Exists(const std::string& name);
+// The names (without the directory) of the files and directories directly
+// in `directory`, sorted.
+std::vector<std::string> NamesIn(const std::string& directory);
+
+// Every read of the file `name` once it is open fails with `error`.
+void FailReadsOf(const std::string& name, int error);
+// Writes to files (not to standard output or error) fail with ENOSPC once
+// `bytes` more bytes have been written, as on a disk that is full there.
+void FailWritesAfter(unsigned long long bytes);
+// Every rename, or every sync, fails with `error` (0: none fails).
+void FailRenames(int error);
+void FailSyncs(int error);
+
+}  // namespace vold::memory_files
+
+#endif  // VOLD_KRT_RUN_PLATFORM_MEMORY_H_
