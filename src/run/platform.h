@@ -71,7 +71,8 @@ bool ResolveTarget(const std::string& target, std::string& resolved);
 // target), under a name no other process can predict and of at most 255
 // bytes, with the permission bits, and where the process may set them the
 // owner and group, that `target` has (or those of a new file when it does
-// not exist). Fills `temp_name`, which must have room for the name.
+// not exist). Fills `temp_name`, which must have room for the name. The
+// file is watched (see below) from the moment it exists.
 int CreateFileBeside(const std::string& target, std::string& temp_name);
 // Puts `temp_name` in the place of `target` in one step: a reader sees
 // either the old target or the whole new one.

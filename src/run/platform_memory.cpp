@@ -263,6 +263,7 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
   store.files[FullName(temp_name)] = file;
   int descriptor = store.next_descriptor++;
   store.open[descriptor] = OpenFile{file, 0};
+  WatchTemporaryFile(temp_name);
   return descriptor;
 }
 

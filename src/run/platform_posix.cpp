@@ -15,6 +15,18 @@
 namespace vold::platform {
 namespace {
 
+// Every signal whose default action ends the process and that can be
+// caught.
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
 extern "C" void RemoveWatchedFileAndExit(int signal_number) {
   if (const char* path = WatchedTemporaryFile()) unlink(path);
   _exit(128 + signal_number);
@@ -162,7 +174,15 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
   size_t keep = std::min(target.size() - base, static_cast<size_t>(NAME_MAX) - kSuffixLength);
   temp_name.assign(target, 0, base + keep);
   temp_name.append(kSuffix);
+  // The file is watched before an interruption can be taken, so that none
+  // can leave it behind.
+  sigset_t ending = EndingSignals(), old_mask;
+  sigprocmask(SIG_BLOCK, &ending, &old_mask);
   int file = mkostemp(temp_name.data(), O_CLOEXEC);
+  if (file >= 0) WatchTemporaryFile(temp_name);
+  int create_error = errno;
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = create_error;
   if (file < 0) return kNoFile;
   struct stat info;
   bool exists = stat(target.c_str(), &info) == 0;
@@ -186,6 +206,7 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
     int error = errno;
     close(file);
     unlink(temp_name.c_str());
+    UnwatchTemporaryFile();
     errno = error;
     return kNoFile;
   }
@@ -203,16 +224,13 @@ void RemoveFile(const std::string& name) {
 }
 
 void InstallInterruptHandlers() {
-  // Every signal whose default action ends the process (and that can be
-  // caught) ends it through the clean-up, unless it was ignored when the
-  // tool started: under nohup, or in a background job, it stays ignored.
-  static const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+  // Every ending signal ends the process through the clean-up, unless it
+  // was ignored when the tool started: under nohup, or in a background job,
+  // it stays ignored.
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveWatchedFileAndExit;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_mask = EndingSignals();
   for (int signal_number : kEndingSignals) {
     struct sigaction old;
     if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

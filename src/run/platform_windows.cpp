@@ -152,6 +152,7 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
       return kNoFile;
     }
     temp_name = name;
+    WatchTemporaryFile(temp_name);
     return file;
   }
   errno = EEXIST;

@@ -88,9 +88,11 @@ TextReader::~TextReader() {
 
 TextWriter::~TextWriter() {
   if (temp_name.empty()) return;
-  platform::UnwatchTemporaryFile();
   if (file != platform::kNoFile) platform::CloseFile(file);
+  // Unwatched only once it is gone, so that an interruption in between
+  // still removes it.
   platform::RemoveFile(temp_name);
+  platform::UnwatchTemporaryFile();
 }
 
 bool OpenForReading(TextReader& reader, const TextLine& name) {
@@ -190,7 +192,6 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   writer.temp_name.reserve(temp_name.capacity());
   int file = platform::CreateFileBeside(target, temp_name);
   if (file == platform::kNoFile) return false;
-  platform::WatchTemporaryFile(temp_name);
   writer.file = file;
   writer.temp_name.swap(temp_name);
   writer.target_name.swap(target);
