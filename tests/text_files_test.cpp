@@ -151,13 +151,13 @@ TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
 }
 
 TEST(WriteLine, WritesTextsAndDecimalNumbersThenCrLf) {
-  std::string out;
+  test::TempDir dir;
   TextWriter writer;
-  writer.memory = &out;
+  ASSERT_TRUE(OpenForWriting(writer, dir.Path("t")));
   WriteLine(writer, "A=", uint8_t{0}, " B=", uint8_t{255}, " ", std::string("x"), 1234u);
   Write(writer, "no end");
-  internal::Flush(writer, "Close");
-  EXPECT_EQ(out, "A=0 B=255 x1234\r\nno end");
+  ASSERT_TRUE(Close(writer));
+  EXPECT_EQ(test::ReadBytes(dir.Path("t")), "A=0 B=255 x1234\r\nno end");
 }
 
 TEST(CopyLine, CopiesEveryLineWholeEndingInCrLf) {

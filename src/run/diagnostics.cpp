@@ -11,26 +11,16 @@ namespace {
 size_t diagnostic_count = 0;
 bool diagnostics_to_console = false;
 
-TextWriter& StandardError() {
-  static TextWriter writer;
-  if (writer.file == platform::kNoFile && writer.memory == nullptr) {
-    writer.file = platform::kStandardError;
-    writer.flush_each_line = true;
-  }
-  return writer;
-}
-
 template <typename... Parts>
 void WriteDiagnosticLine(const Parts&... parts) {
   if (diagnostics_to_console) {
     WriteLine(Console(), parts...);
     return;
   }
-  TextWriter& writer = StandardError();
   try {
-    WriteLine(writer, parts...);
+    WriteLine(StandardError(), parts...);
   } catch (const RuntimeFailure&) {
-    writer.used = 0;  // standard error is closed or full: the reason is lost
+    // Standard error is closed or full: the reason is lost.
   }
 }
 
@@ -67,9 +57,7 @@ void SendConsoleToStandardError(bool to_standard_error) {
 }
 
 void CaptureDiagnostics(std::string* sink) {
-  TextWriter& writer = StandardError();
-  writer.used = 0;
-  writer.memory = sink;
+  CaptureStandardError(sink);
 }
 
 std::string SystemErrorText(int error) {

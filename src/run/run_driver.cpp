@@ -1,7 +1,6 @@
 #include "run/run_driver.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 
 #include "image/image_capture.h"
@@ -79,24 +78,6 @@ int RunExtract(const std::vector<std::string>& arguments) {
   return 0;
 }
 
-// The console itself may be what failed, and memory may have run out, so
-// nothing here may throw.
-void ReportRuntimeFailure(const RuntimeFailure& failure) {
-  TextWriter& console = Console();
-  try {
-    internal::Flush(console, "WriteLine");
-  } catch (...) {
-    console.used = 0;
-  }
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %s.", failure.error, failure.operation);
-  try {
-    WriteLine(console, line);
-  } catch (...) {
-    console.used = 0;
-  }
-}
-
 }  // namespace
 
 void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments) {
@@ -142,12 +123,12 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
         break;
     }
   } catch (const RuntimeFailure& failure) {
-    ReportRuntimeFailure(failure);
+    WriteRuntimeFailure(failure);
     status = failure.error;
   } catch (const std::bad_alloc&) {
     // Unwinding has removed any temporary file, as for any runtime error.
     const RuntimeFailure failure{ENOMEM, "Allocate"};
-    ReportRuntimeFailure(failure);
+    WriteRuntimeFailure(failure);
     status = failure.error;
   }
   SendDiagnosticsToConsole(false);

@@ -2,11 +2,62 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "run/line_end.h"
 
 namespace vold {
+
+// A buffer whose bytes are not cleared when it is made, so that the memory
+// a short file never reaches is never touched.
+struct ByteBuffer {
+  std::unique_ptr<char[]> bytes;
+  size_t length = 0;
+
+  char* data() const { return bytes.get(); }
+  size_t size() const { return length; }
+  bool empty() const { return length == 0; }
+  void resize(size_t new_length) {
+    bytes.reset(new char[new_length]);
+    length = new_length;
+  }
+  char& operator[](size_t i) const { return bytes[i]; }
+};
+
+struct ReaderState {
+  int file = platform::kNoFile;
+  ByteBuffer buffer;
+  size_t next = 0;  // the next unread byte in buffer
+  size_t end = 0;   // one past the last byte read into buffer
+  bool exhausted = false;
+
+  ~ReaderState() {
+    if (file != platform::kNoFile) platform::CloseFile(file);
+  }
+};
+
+struct WriterState {
+  int file = platform::kNoFile;
+  ByteBuffer buffer;
+  size_t used = 0;
+  bool flush_each_line = false;
+  std::string* memory = nullptr;  // when set, output is kept here instead
+  std::string temp_name;          // empty for the console
+  std::string target_name;
+  unsigned long long written = 0;       // bytes handed to the file so far
+  unsigned long long sent_to_disk = 0;  // bytes the disk was asked to take
+
+  ~WriterState() {
+    if (temp_name.empty()) return;
+    if (file != platform::kNoFile) platform::CloseFile(file);
+    // Unwatched only once it is gone, so that an interruption in between
+    // still removes it.
+    platform::RemoveFile(temp_name);
+    platform::UnwatchTemporaryFile();
+  }
+};
+
 namespace {
 
 constexpr size_t kConsoleBufferSize = 4096;
@@ -15,40 +66,69 @@ constexpr size_t kConsoleBufferSize = 4096;
 // written, so that the disk works while the tool copies.
 constexpr unsigned long long kWriteOutStep = 8 << 20;
 
+// The failure of the system call just made, in `operation`.
 [[noreturn]] void Fail(const char* operation) {
   int error = platform::LastError();
   if (error == 0) error = EIO;  // never let a failure end the run with status 0
   throw RuntimeFailure{platform::IsDiskFull(error) ? 101 : error, operation};
 }
 
-void WriteToFile(TextWriter& writer, const char* data, size_t size, const char* operation) {
-  if (!platform::WriteAll(writer.file, data, size)) Fail(operation);
-  writer.written += size;
+// Hands the buffered bytes on; false when they could not be written (they
+// are dropped all the same).
+bool Flush(WriterState& writer) {
+  if (writer.used == 0) return true;
+  size_t count = writer.used;
+  writer.used = 0;
+  if (writer.memory != nullptr) {
+    writer.memory->append(writer.buffer.data(), count);
+    return true;
+  }
+  if (!platform::WriteAll(writer.file, writer.buffer.data(), count)) return false;
+  writer.written += count;
   if (!writer.temp_name.empty() && writer.written - writer.sent_to_disk >= kWriteOutStep) {
     platform::StartWritingOut(writer.file, writer.sent_to_disk,
                               writer.written - writer.sent_to_disk);
     writer.sent_to_disk = writer.written;
   }
+  return true;
+}
+
+bool Append(WriterState& writer, std::string_view bytes) {
+  if (writer.buffer.empty()) writer.buffer.resize(kConsoleBufferSize);
+  while (!bytes.empty()) {
+    if (writer.used == writer.buffer.size() && !Flush(writer)) return false;
+    size_t count = std::min(bytes.size(), writer.buffer.size() - writer.used);
+    std::memcpy(writer.buffer.data() + writer.used, bytes.data(), count);
+    writer.used += count;
+    bytes.remove_prefix(count);
+  }
+  return true;
+}
+
+// Bytes of lines being copied.
+void AppendCopied(WriterState& writer, std::string_view bytes) {
+  if (!Append(writer, bytes)) Fail("WriteLine");
 }
 
 // Makes sure at least one unread byte is in the buffer, unless the file is
-// exhausted. Gives false at the end of the file.
-bool Fill(TextReader& reader, const char* operation) {
+// exhausted. Gives false at the end of the file. Every read is part of
+// reading a line (AtEnd looks at the first byte of the next one).
+bool Fill(ReaderState& reader) {
   if (reader.next < reader.end) return true;
   reader.next = reader.end = 0;
   if (reader.exhausted || reader.file == platform::kNoFile) return false;
   long count = platform::ReadSome(reader.file, reader.buffer.data(), reader.buffer.size());
-  if (count < 0) Fail(operation);
+  if (count < 0) Fail("ReadLine");
   if (count == 0) reader.exhausted = true;
   reader.end = static_cast<size_t>(count);
   return count > 0;
 }
 
-void ConsumeLineEnd(TextReader& reader, const char* operation) {
+void ConsumeLineEnd(ReaderState& reader) {
   unsigned char byte = static_cast<unsigned char>(reader.buffer[reader.next]);
   if (byte == kCtrlZ) return;
   ++reader.next;
-  if (byte == kCarriageReturn && Fill(reader, operation) &&
+  if (byte == kCarriageReturn && Fill(reader) &&
       static_cast<unsigned char>(reader.buffer[reader.next]) == kLineFeed)
     ++reader.next;
 }
@@ -56,58 +136,59 @@ void ConsumeLineEnd(TextReader& reader, const char* operation) {
 // Hands the bytes of the next line to `take` piece by piece, as they lie in
 // the buffer, then consumes the line end.
 template <typename Take>
-void TakeLine(TextReader& reader, Take&& take, const char* operation) {
-  while (Fill(reader, operation)) {
+void TakeLine(ReaderState& reader, Take&& take) {
+  while (Fill(reader)) {
     const char* begin = reader.buffer.data() + reader.next;
     const char* stop = reader.buffer.data() + reader.end;
     const char* found = FindLineEnd(begin, stop);
     take(std::string_view(begin, static_cast<size_t>(found - begin)));
     reader.next += static_cast<size_t>(found - begin);
     if (found != stop) {
-      ConsumeLineEnd(reader, operation);
+      ConsumeLineEnd(reader);
       return;
     }
   }
 }
 
+TextWriter& LineFlushedWriter(TextWriter& writer, int file) {
+  WriterState& state = *writer.state;
+  if (state.buffer.empty()) {
+    state.file = file;
+    state.buffer.resize(kConsoleBufferSize);
+    state.flush_each_line = true;
+  }
+  return writer;
+}
+
 TextWriter& ConsoleWriter() {
   static TextWriter console;
-  if (console.buffer.empty()) {
-    console.file = platform::kStandardOutput;
-    console.buffer.resize(kConsoleBufferSize);
-    console.flush_each_line = true;
-  }
-  return console;
+  return LineFlushedWriter(console, platform::kStandardOutput);
 }
+
+TextWriter* console_route = nullptr;
 
 }  // namespace
 
-TextReader::~TextReader() {
-  if (file != platform::kNoFile) platform::CloseFile(file);
-}
-
-TextWriter::~TextWriter() {
-  if (temp_name.empty()) return;
-  if (file != platform::kNoFile) platform::CloseFile(file);
-  // Unwatched only once it is gone, so that an interruption in between
-  // still removes it.
-  platform::RemoveFile(temp_name);
-  platform::UnwatchTemporaryFile();
-}
+TextReader::TextReader() : state(std::make_unique<ReaderState>()) {}
+TextReader::~TextReader() = default;
+TextWriter::TextWriter() : state(std::make_unique<WriterState>()) {}
+TextWriter::~TextWriter() = default;
 
 bool OpenForReading(TextReader& reader, const TextLine& name) {
-  reader.buffer.resize(kFileBufferSize);
-  reader.next = reader.end = 0;
-  reader.exhausted = false;
-  reader.file = platform::OpenFileForReading(name);
-  return reader.file != platform::kNoFile;
+  ReaderState& state = *reader.state;
+  state.buffer.resize(kFileBufferSize);
+  state.next = state.end = 0;
+  state.exhausted = false;
+  state.file = platform::OpenFileForReading(name);
+  return state.file != platform::kNoFile;
 }
 
 bool OpenRegularForReading(TextReader& reader, const TextLine& name,
                            platform::FileIdentity& identity) {
-  reader.buffer.resize(kFileBufferSize);
-  reader.next = reader.end = 0;
-  reader.exhausted = false;
+  ReaderState& state = *reader.state;
+  state.buffer.resize(kFileBufferSize);
+  state.next = state.end = 0;
+  state.exhausted = false;
   int file = platform::OpenFileForReading(name, true);
   if (file == platform::kNoFile) return false;
   if (!platform::IdentifyFile(file, identity) || !identity.regular) {
@@ -116,18 +197,19 @@ bool OpenRegularForReading(TextReader& reader, const TextLine& name,
     errno = error;
     return false;
   }
-  reader.file = file;
+  state.file = file;
   return true;
 }
 
 platform::FileIdentity CurrentIdentity(TextReader& reader) {
   platform::FileIdentity identity;
-  if (!platform::IdentifyFile(reader.file, identity)) Fail("ReadLine");
+  if (!platform::IdentifyFile(reader.state->file, identity)) Fail("ReadLine");
   return identity;
 }
 
 bool AtEnd(TextReader& reader) {
-  return !Fill(reader, "AtEnd") || static_cast<unsigned char>(reader.buffer[reader.next]) == kCtrlZ;
+  ReaderState& state = *reader.state;
+  return !Fill(state) || static_cast<unsigned char>(state.buffer[state.next]) == kCtrlZ;
 }
 
 TextLine ReadLine(TextReader& reader, size_t keep) {
@@ -138,25 +220,23 @@ TextLine ReadLine(TextReader& reader, size_t keep) {
 
 void ReadLineInto(TextReader& reader, TextLine& line, size_t keep) {
   line.clear();
-  TakeLine(
-      reader,
-      [&](std::string_view piece) {
-        line.append(piece.substr(0, keep - std::min(keep, line.size())));
-      },
-      "ReadLine");
+  TakeLine(*reader.state, [&](std::string_view piece) {
+    line.append(piece.substr(0, keep - std::min(keep, line.size())));
+  });
 }
 
 std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep) {
-  if (Fill(reader, "ReadLine")) {
-    const char* begin = reader.buffer.data() + reader.next;
-    const char* stop = reader.buffer.data() + reader.end;
+  ReaderState& state = *reader.state;
+  if (Fill(state)) {
+    const char* begin = state.buffer.data() + state.next;
+    const char* stop = state.buffer.data() + state.end;
     const char* found = FindLineEnd(begin, stop);
     // The byte after the line end lies in the buffer too, so consuming the
     // line end reads nothing and the view stays valid.
     if (stop - found >= 2) {
       size_t length = static_cast<size_t>(found - begin);
-      reader.next += length;
-      ConsumeLineEnd(reader, "ReadLine");
+      state.next += length;
+      ConsumeLineEnd(state);
       return std::string_view(begin, std::min(length, keep));
     }
   }
@@ -165,14 +245,14 @@ std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep
 }
 
 void SkipLine(TextReader& reader) {
-  TakeLine(
-      reader, [](std::string_view) {}, "ReadLine");
+  TakeLine(*reader.state, [](std::string_view) {});
 }
 
 void Close(TextReader& reader) {
-  int file = reader.file;
-  reader.file = platform::kNoFile;
-  reader.buffer = {};
+  ReaderState& state = *reader.state;
+  int file = state.file;
+  state.file = platform::kNoFile;
+  state.buffer = {};
   if (file != platform::kNoFile && !platform::CloseFile(file)) Fail("Close");
 }
 
@@ -183,26 +263,25 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   }
   // Everything is made before the temporary file is, so that running out
   // of memory can never leave it behind.
-  writer.buffer.resize(kFileBufferSize);
-  writer.used = 0;
+  WriterState& state = *writer.state;
+  state.buffer.resize(kFileBufferSize);
+  state.used = 0;
   std::string target;
   if (!platform::ResolveTarget(name, target)) return false;
   std::string temp_name;
   temp_name.reserve(target.size() + 32);
-  writer.temp_name.reserve(temp_name.capacity());
+  state.temp_name.reserve(temp_name.capacity());
   int file = platform::CreateFileBeside(target, temp_name);
   if (file == platform::kNoFile) return false;
-  writer.file = file;
-  writer.temp_name.swap(temp_name);
-  writer.target_name.swap(target);
+  state.file = file;
+  state.temp_name.swap(temp_name);
+  state.target_name.swap(target);
   return true;
 }
 
 void CopyLine(TextReader& reader, TextWriter& writer) {
-  TakeLine(
-      reader, [&](std::string_view piece) { internal::AppendBytes(writer, piece, "WriteLine"); },
-      "ReadLine");
-  internal::EndLine(writer, "WriteLine");
+  TakeLine(*reader.state, [&](std::string_view piece) { AppendCopied(*writer.state, piece); });
+  WriteText(writer, {}, true);
 }
 
 void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer) {
@@ -210,9 +289,10 @@ void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer) {
 }
 
 void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
+  ReaderState& state = *reader.state;
   while (!AtEnd(reader)) {
-    const char* begin = reader.buffer.data() + reader.next;
-    const char* stop = reader.buffer.data() + reader.end;
+    const char* begin = state.buffer.data() + state.next;
+    const char* stop = state.buffer.data() + state.end;
     const char* run_end = begin;
     for (;;) {
       const char* found = FindLineEnd(run_end, stop);
@@ -224,26 +304,29 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
       continue;
     }
     size_t length = static_cast<size_t>(run_end - begin);
-    internal::AppendBytes(writer, std::string_view(begin, length), "WriteLine");
-    reader.next += length;
+    AppendCopied(*writer.state, std::string_view(begin, length));
+    state.next += length;
   }
 }
 
 bool Close(TextWriter& writer) {
-  internal::Flush(writer, "Close");
-  if (!platform::SyncFile(writer.file)) Fail("Close");
-  int file = writer.file;
-  writer.file = platform::kNoFile;
+  WriterState& state = *writer.state;
+  if (!Flush(state) || !platform::SyncFile(state.file)) Fail("Close");
+  int file = state.file;
+  state.file = platform::kNoFile;
   if (!platform::CloseFile(file)) Fail("Close");
-  if (!platform::RenameOver(writer.temp_name, writer.target_name)) return false;
+  if (!platform::RenameOver(state.temp_name, state.target_name)) return false;
   platform::UnwatchTemporaryFile();
-  writer.temp_name.clear();
+  state.temp_name.clear();
   return true;
 }
 
-namespace {
-TextWriter* console_route = nullptr;
-}  // namespace
+void WriteText(TextWriter& writer, std::string_view text, bool end_line) {
+  WriterState& state = *writer.state;
+  if (!Append(state, text) || (end_line && !Append(state, "\r\n")) ||
+      (state.flush_each_line && !Flush(state)))
+    Fail(end_line ? "WriteLine" : "Write");
+}
 
 TextWriter& Console() {
   return console_route != nullptr ? *console_route : ConsoleWriter();
@@ -253,54 +336,40 @@ TextWriter& StandardOutput() {
   return ConsoleWriter();
 }
 
+TextWriter& StandardError() {
+  static TextWriter writer;
+  return LineFlushedWriter(writer, platform::kStandardError);
+}
+
 void RouteConsole(TextWriter* writer) {
   console_route = writer;
 }
 
 void CaptureConsole(std::string* sink) {
-  TextWriter& console = ConsoleWriter();
+  WriterState& console = *ConsoleWriter().state;
   console.used = 0;
   console.memory = sink;
 }
 
-namespace internal {
-
-void Flush(TextWriter& writer, const char* operation) {
-  if (writer.used == 0) return;
-  size_t count = writer.used;
+void CaptureStandardError(std::string* sink) {
+  WriterState& writer = *StandardError().state;
   writer.used = 0;
-  if (writer.memory != nullptr) {
-    writer.memory->append(writer.buffer.data(), count);
-  } else {
-    WriteToFile(writer, writer.buffer.data(), count, operation);
+  writer.memory = sink;
+}
+
+void WriteRuntimeFailure(const RuntimeFailure& failure) {
+  WriterState& console = *Console().state;
+  char line[64];
+  int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", failure.error,
+                             failure.operation);
+  try {
+    // What cannot be written is dropped: the line is the run's last word.
+    Flush(console);
+    Append(console, std::string_view(line, static_cast<size_t>(length)));
+    Flush(console);
+  } catch (...) {
+    console.used = 0;  // out of memory for a captured console
   }
 }
 
-void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operation) {
-  if (writer.buffer.empty()) writer.buffer.resize(kConsoleBufferSize);
-  while (!bytes.empty()) {
-    if (writer.used == writer.buffer.size()) Flush(writer, operation);
-    size_t count = std::min(bytes.size(), writer.buffer.size() - writer.used);
-    std::memcpy(writer.buffer.data() + writer.used, bytes.data(), count);
-    writer.used += count;
-    bytes.remove_prefix(count);
-  }
-}
-
-void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation) {
-  char digits[20];
-  size_t count = 0;
-  do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  AppendBytes(writer, std::string_view(digits + sizeof digits - count, count), operation);
-}
-
-void EndLine(TextWriter& writer, const char* operation) {
-  AppendBytes(writer, "\r\n", operation);
-  if (writer.flush_each_line) Flush(writer, operation);
-}
-
-}  // namespace internal
 }  // namespace vold

@@ -10,9 +10,11 @@
 // than the buffers, and a writer's buffer exists before its file does.
 //
 // Opening reports failure to the caller. Any later failure (a read, a write,
-// a close, the console) throws RuntimeFailure, which the driver turns into
-// the "Runtime error" line; a target image that is being written is then
-// discarded as the failure unwinds, and the old target stays as it was.
+// a close, the console) throws RuntimeFailure, built at the system call
+// that failed; the driver catches it and ends the console with
+// WriteRuntimeFailure's "Runtime error" line. A target image that is being
+// written is then discarded as the failure unwinds, and the old target
+// stays as it was.
 #ifndef VOLD_KRT_RUN_TEXT_FILES_H_
 #define VOLD_KRT_RUN_TEXT_FILES_H_
 
@@ -27,62 +29,41 @@
 
 namespace vold {
 
+// The size of each file's buffer: large enough that reading and writing
+// cost few system calls, small enough that making it costs little.
 constexpr size_t kFileBufferSize = 64 << 10;
-// An unexpected failure on a file that did open. `error` is the number the
-// run exits with (101 for a full disk), `operation` the name of the
-// operation that failed.
+
+// An unexpected failure on a file that did open, built where the system
+// call failed. `error` is the number the run exits with (101 for a full
+// disk), `operation` the text-file operation it failed in ("ReadLine",
+// "WriteLine", "Close", ...).
 struct RuntimeFailure {
   int error;
   const char* operation;
 };
 
-// A buffer whose bytes are not cleared when it is made, so that the memory
-// a short file never reaches is never touched.
-struct ByteBuffer {
-  std::unique_ptr<char[]> bytes;
-  size_t length = 0;
-
-  char* data() const { return bytes.get(); }
-  size_t size() const { return length; }
-  bool empty() const { return length == 0; }
-  void resize(size_t new_length) {
-    bytes.reset(new char[new_length]);
-    length = new_length;
-  }
-  char& operator[](size_t i) const { return bytes[i]; }
-};
+// What an open file needs (its buffer and position); text_files.cpp alone
+// looks inside.
+struct ReaderState;
+struct WriterState;
 
 struct TextReader {
-  int file = platform::kNoFile;
-  ByteBuffer buffer;
-  size_t next = 0;  // the next unread byte in buffer
-  size_t end = 0;   // one past the last byte read into buffer
-  bool exhausted = false;
-
-  TextReader() = default;
+  TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
+  std::unique_ptr<ReaderState> state;
 };
 
 // A file being written. A writer opened by OpenForWriting writes into a
-// temporary file beside its target; only Close puts it in the target's place.
+// temporary file beside its target; only Close puts it in the target's
+// place, and a writer that was never closed removes its temporary file.
 struct TextWriter {
-  int file = platform::kNoFile;
-  ByteBuffer buffer;
-  size_t used = 0;
-  bool flush_each_line = false;
-  std::string* memory = nullptr;  // when set, output is kept here instead
-  std::string temp_name;          // empty for the console
-  std::string target_name;
-  unsigned long long written = 0;       // bytes handed to the file so far
-  unsigned long long sent_to_disk = 0;  // bytes the disk was asked to take
-
-  TextWriter() = default;
+  TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  // A writer that was never closed removes its temporary file.
   ~TextWriter();
+  std::unique_ptr<WriterState> state;
 };
 
 bool OpenForReading(TextReader& reader, const TextLine& name);
@@ -124,50 +105,63 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer);
 void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
-// in place, in which case the temporary file is gone, the target is
-// unchanged and platform::LastError() says why.
+// in place, in which case the target is unchanged, platform::LastError()
+// says why, and the temporary file goes with the writer.
 bool Close(TextWriter& writer);
+
+// Writes `text` as it is, then CR LF when `end_line`; the one writer that
+// Write and WriteLine call.
+void WriteText(TextWriter& writer, std::string_view text, bool end_line);
+
+// Writes texts and numbers (in decimal) without a line end.
+template <typename... Parts>
+void Write(TextWriter& writer, const Parts&... parts);
+// Writes texts and numbers (in decimal), then CR LF.
+template <typename... Parts>
+void WriteLine(TextWriter& writer, const Parts&... parts);
 
 // The console: standard output, flushed at the end of every line so that a
 // failure to write it is found at once; or the writer it is routed to.
 TextWriter& Console();
 // Standard output itself, wherever the console is routed.
 TextWriter& StandardOutput();
+// Standard error, flushed at the end of every line.
+TextWriter& StandardError();
 // Sends the console's lines to `writer` (nullptr: back to standard
 // output), for a command whose standard output carries a file.
 void RouteConsole(TextWriter* writer);
-// Sends console output into `sink` (or back to standard output for
-// nullptr); for tests.
+// Keeps what is written to standard output (or standard error) in `sink`
+// instead, or writes it to the file again for nullptr; for tests.
 void CaptureConsole(std::string* sink);
+void CaptureStandardError(std::string* sink);
 
-namespace internal {
-void AppendBytes(TextWriter& writer, std::string_view bytes, const char* operation);
-void AppendNumber(TextWriter& writer, unsigned long long value, const char* operation);
-void EndLine(TextWriter& writer, const char* operation);
-void Flush(TextWriter& writer, const char* operation);
+// Ends the console's output after `failure`: what it still holds is
+// written, then "Runtime error NNN at OPERATION.". Never throws, since the
+// console itself may be what failed.
+void WriteRuntimeFailure(const RuntimeFailure& failure);
 
-template <typename Part>
-void AppendPart(TextWriter& writer, const Part& part, const char* operation) {
-  if constexpr (std::is_integral_v<Part>) {
-    AppendNumber(writer, static_cast<unsigned long long>(part), operation);
-  } else {
-    AppendBytes(writer, std::string_view(part), operation);
-  }
+// The parts of a line, texts as they are and numbers in decimal.
+inline void AppendPart(std::string& line, std::string_view text) {
+  line.append(text);
 }
-}  // namespace internal
+template <typename Number>
+requires std::is_integral_v<Number>
+void AppendPart(std::string& line, Number number) {
+  line.append(std::to_string(static_cast<unsigned long long>(number)));
+}
 
-// Writes texts and numbers (in decimal) without a line end.
 template <typename... Parts>
 void Write(TextWriter& writer, const Parts&... parts) {
-  (internal::AppendPart(writer, parts, "Write"), ...);
-  if (writer.flush_each_line) internal::Flush(writer, "Write");
+  std::string text;
+  (AppendPart(text, parts), ...);
+  WriteText(writer, text, false);
 }
 
-// Writes texts and numbers (in decimal), then CR LF.
 template <typename... Parts>
 void WriteLine(TextWriter& writer, const Parts&... parts) {
-  (internal::AppendPart(writer, parts, "WriteLine"), ...);
-  internal::EndLine(writer, "WriteLine");
+  std::string line;
+  (AppendPart(line, parts), ...);
+  WriteText(writer, line, true);
 }
 
 }  // namespace vold
