@@ -80,6 +80,27 @@ TEST_F(EndToEnd, FullStandardOutputEndsTheRunWithStatus101) {
   EXPECT_EQ(test::RunBinary(dir_.path, {}, "/dev/full").status, 101);
   ExpectOnly(kInputs);
 }
+
+// A source that opens as a regular file and then fails to read.
+TEST_F(EndToEnd, AReadFailureAfterOpeningIsARuntimeError) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult result = Run({"Options.txt", "/proc/self/mem"});
+  EXPECT_EQ(result.output,
+            "Reading configuration file Options.txt...\r\n"
+            "Reading source hex file /proc/self/mem...\r\n"
+            "Runtime error 005 at ReadLine.\r\n");
+  EXPECT_EQ(result.status, 5);
+  ExpectOnly(kInputs);
+}
+
+// With standard input closed, the first file the tool opens gets
+// descriptor 0, which is a file like any other.
+TEST_F(EndToEnd, RunsWithStandardInputClosed) {
+  WriteSource(test::MakeImageLines(40, 20));
+  RunResult result = test::RunBinary(dir_.path, {}, "", "exec <&-;");
+  EXPECT_EQ(result.status, 0) << result.output;
+  ExpectPatchedCopy(Target(), 20);
+}
 #endif
 
 TEST_F(EndToEnd, WritesTheParametersIntoTheirCells) {

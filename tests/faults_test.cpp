@@ -58,15 +58,27 @@ class Faults : public testing::Test {
 
 TEST_F(Faults, WriteBeyondTheFileSizeLimitIsADiskFullRuntimeError) {
   // The limit (in 1024-byte blocks) makes every write past it fail, as on a
-  // full disk.
-  RunResult result = test::RunBinary(dir_.path, {}, "", "ulimit -f 16;");
-  EXPECT_EQ(result.status, 101);
-  std::string last = LastLine(result.output);
-  EXPECT_EQ(last.substr(0, 21), "Runtime error 101 at ");
-  EXPECT_EQ(last.back(), '.');
-  EXPECT_EQ(result.output.find("Successful"), std::string::npos);
-  EXPECT_EQ(result.output.find("Vold_KRT v2.2 end."), std::string::npos);
-  ExpectTargetUntouched(dir_.path);
+  // full disk: when Close flushes an image that fits the buffer, while
+  // lines are written for one larger than the buffer.
+  const struct {
+    size_t image_lines;
+    std::string last_line;
+  } cases[] = {
+      {600, "Runtime error 101 at Close."},
+      {4000, "Runtime error 101 at WriteLine."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last_line);
+    std::string image = test::JoinLines(test::MakeImageLines(c.image_lines, 30));
+    ASSERT_GT(image.size(), 16u << 10);
+    test::WriteBytes(dir_.Path("VoldPack.hex"), image);
+    RunResult result = test::RunBinary(dir_.path, {}, "", "ulimit -f 16;");
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(LastLine(result.output), c.last_line);
+    EXPECT_EQ(result.output.find("Successful"), std::string::npos);
+    EXPECT_EQ(result.output.find("Vold_KRT v2.2 end."), std::string::npos);
+    ExpectTargetUntouched(dir_.path);
+  }
 }
 
 TEST_F(Faults, FullTmpfsIsADiskFullRuntimeError) {

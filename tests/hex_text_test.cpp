@@ -57,6 +57,7 @@ TEST(FixRecordChecksum, RecomputesTheLastPairFromTheLine) {
       {"7", "00"},
       {":1", "00"},
       {":12", ":00"},
+      {":123", ":1EE"},  // the shortest line with a pair to sum: "12"
   };
   for (const auto& [in, out] : cases) {
     TextLine line = in;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "run/diagnostics.h"
 #include "run/platform.h"
+#include "run/platform_memory.h"
 #include "test_support.h"
 
 namespace vold {
@@ -60,6 +63,100 @@ TEST(RunDriver, GoodRunExitsWithZeroAndRunStatusDoesNotCarryOver) {
             "Reading source hex file VoldPack.hex...\r\n"
             "Successful: new parameters stored in Vold_KRT.hex\r\n"
             "Vold_KRT v2.2 end.\r\n");
+}
+
+// Failures that a real disk gives only by chance, asked of the files in
+// memory: each ends the run as its kind must, and no temporary file stays.
+class InjectedFailure : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile());
+    test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+  }
+  void TearDown() override { memory_files::ClearFailures(); }
+  void WriteImage(size_t lines) {
+    test::WriteBytes(dir_.Path("VoldPack.hex"), test::JoinLines(test::MakeImageLines(lines, 30)));
+  }
+  std::string LastLine(const std::string& output) {
+    std::vector<std::string> lines = test::SplitCrLf(output);
+    return lines.empty() ? "" : lines.back();
+  }
+  void ExpectTargetUntouched() {
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+    for (const std::string& name : dir_.Names())
+      EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(InjectedFailure, AReadErrorAfterOpeningIsARuntimeError) {
+  WriteImage(100);
+  memory_files::FailReadsOf(dir_.Path("VoldPack.hex"), EIO);
+  test::RunResult result = test::RunInProcess(dir_.path, {});
+  EXPECT_EQ(result.output,
+            "Reading configuration file Options.txt...\r\n"
+            "Reading source hex file VoldPack.hex...\r\n"
+            "Runtime error 005 at ReadLine.\r\n");
+  EXPECT_EQ(result.status, EIO);
+  ExpectTargetUntouched();
+}
+
+// The disk fills while the target is written: within the buffer the
+// failure comes when Close flushes it, beyond it while lines are written.
+TEST_F(InjectedFailure, AFullDiskIsRuntimeError101WhereTheWriteFails) {
+  const struct {
+    size_t image_lines;
+    std::string last_line;
+  } cases[] = {
+      {100, "Runtime error 101 at Close."},
+      {4000, "Runtime error 101 at WriteLine."},  // larger than the buffer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last_line);
+    WriteImage(c.image_lines);
+    memory_files::FailWritesAfter(1000);
+    test::RunResult result = test::RunInProcess(dir_.path, {});
+    memory_files::ClearFailures();
+    EXPECT_EQ(LastLine(result.output), c.last_line);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.output.find("Successful"), std::string::npos);
+    ExpectTargetUntouched();
+  }
+}
+
+TEST_F(InjectedFailure, AFailedRenameOrSyncLeavesTheOldTarget) {
+  WriteImage(100);
+  memory_files::FailRenames(EBUSY);
+  test::RunResult result = test::RunInProcess(dir_.path, {});
+  EXPECT_EQ(result.output,
+            "Reading configuration file Options.txt...\r\n"
+            "Reading source hex file VoldPack.hex...\r\n"
+            "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
+            "Vold_KRT v2.2 end.\r\n");
+  EXPECT_EQ(result.errors, "vold_krt: Vold_KRT.hex: " + SystemErrorText(EBUSY) + "\r\n");
+  EXPECT_EQ(result.status, 1);
+  ExpectTargetUntouched();
+
+  memory_files::ClearFailures();
+  memory_files::FailSyncs(EIO);
+  result = test::RunInProcess(dir_.path, {});
+  EXPECT_EQ(LastLine(result.output), "Runtime error 005 at Close.");
+  EXPECT_EQ(result.status, EIO);
+  ExpectTargetUntouched();
+}
+
+// A Ctrl-Z right after the end-of-file record ends the file there: the
+// record is the target's last line, with its line end.
+TEST(RunDriver, AnEndRecordFollowedByCtrlZWithoutALineEndEndsTheTarget) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
+  std::string image = test::JoinLines(test::MakeImageLines(40, 20));
+  image.resize(image.size() - 2);  // ":00000001FF" without its line end
+  test::WriteBytes(dir.Path("VoldPack.hex"), image + "\x1A" + "after\r\n");
+  EXPECT_EQ(test::RunInProcess(dir.path, {}).status, 0);
+  std::string target = test::ReadBytes(dir.Path("Vold_KRT.hex"));
+  EXPECT_EQ(target.substr(target.size() - 13), ":00000001FF\r\n");
+  EXPECT_EQ(test::SplitCrLf(target).size(), 40u);
 }
 
 TEST(SplitCommandLine, SplitsAtBlanksAndControlBytesWithoutQuoting) {

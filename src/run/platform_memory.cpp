@@ -172,6 +172,14 @@ void FailSyncs(int error) {
   TheStore().sync_error = error;
 }
 
+void ClearFailures() {
+  FileStore& store = TheStore();
+  store.writes_limited = false;
+  store.rename_error = 0;
+  store.sync_error = 0;
+  for (auto& entry : store.files) entry.second->read_error = 0;
+}
+
 }  // namespace memory_files
 
 namespace platform {

@@ -45,6 +45,8 @@ void FailWritesAfter(unsigned long long bytes);
 // Every rename, or every sync, fails with `error` (0: none fails).
 void FailRenames(int error);
 void FailSyncs(int error);
+// Ends every injected failure.
+void ClearFailures();
 
 }  // namespace vold::memory_files
 
