@@ -47,7 +47,7 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
     lines.push_back(bytes.substr(i, end - i));
     i = end;
     if (i < stop && bytes[i] == '\r') ++i;
-    if (i < stop && bytes[i] == '\n' && (bytes[i - 1] == '\r' || i == end)) ++i;
+    if (i < stop && bytes[i] == '\n' && (i == end || bytes[i - 1] == '\r')) ++i;
   }
   return lines;
 }

@@ -165,16 +165,13 @@ unsigned AddendOf(size_t number, const TextLine& value) {
 void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value) {
   switch (number) {
     case 1:
-      parameters.SourceCall = CallFrom(value);
+    case 3:
+      (number == 1 ? parameters.SourceCall : parameters.DestinationCall) = CallFrom(value);
       break;
     case 2:
-      parameters.SourceSsid = NumberFrom(value, kShortNumberLength);
-      break;
-    case 3:
-      parameters.DestinationCall = CallFrom(value);
-      break;
     case 4:
-      parameters.DestinationSsid = NumberFrom(value, kShortNumberLength);
+      (number == 2 ? parameters.SourceSsid : parameters.DestinationSsid) =
+          NumberFrom(value, kShortNumberLength);
       break;
     case 11:
       parameters.SuspendTime = NumberFrom(value, kValueLimit);

@@ -49,10 +49,8 @@ struct WriterState;
 
 struct TextReader {
   TextReader();
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
-  std::unique_ptr<ReaderState> state;
+  std::unique_ptr<ReaderState> state;  // also makes a reader not copyable
 };
 
 // A file being written. A writer opened by OpenForWriting writes into a
@@ -60,8 +58,6 @@ struct TextReader {
 // place, and a writer that was never closed removes its temporary file.
 struct TextWriter {
   TextWriter();
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();
   std::unique_ptr<WriterState> state;
 };
