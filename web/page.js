@@ -18,6 +18,7 @@
 
   const state = {
     image: null,          // { name, bytes } of the loaded source image
+    listedImage: undefined,  // the image #image-parameters shows
     parameterFile: null,  // { name, bytes } of a loaded parameter file, until a field is edited
     imageUrl: null,
     parametersUrl: null,
@@ -184,7 +185,11 @@
     showBytes(byId('parameter-notes'), output(REASONS_OUTPUT));
   }
 
+  // What the image holds depends on the image alone: it is listed again
+  // only when another image is loaded.
   function showImageParameters() {
+    if (state.listedImage === state.image) return;
+    state.listedImage = state.image;
     const shown = byId('image-parameters');
     if (!state.image) {
       shown.textContent = '';
