@@ -109,13 +109,6 @@ bool Close(TextWriter& writer);
 // Write and WriteLine call.
 void WriteText(TextWriter& writer, std::string_view text, bool end_line);
 
-// Writes texts and numbers (in decimal) without a line end.
-template <typename... Parts>
-void Write(TextWriter& writer, const Parts&... parts);
-// Writes texts and numbers (in decimal), then CR LF.
-template <typename... Parts>
-void WriteLine(TextWriter& writer, const Parts&... parts);
-
 // The console: standard output, flushed at the end of every line so that a
 // failure to write it is found at once; or the writer it is routed to.
 TextWriter& Console();
@@ -146,6 +139,7 @@ void AppendPart(std::string& line, Number number) {
   line.append(std::to_string(static_cast<unsigned long long>(number)));
 }
 
+// Writes texts and numbers (in decimal) without a line end.
 template <typename... Parts>
 void Write(TextWriter& writer, const Parts&... parts) {
   std::string text;
@@ -153,6 +147,7 @@ void Write(TextWriter& writer, const Parts&... parts) {
   WriteText(writer, text, false);
 }
 
+// Writes texts and numbers (in decimal), then CR LF.
 template <typename... Parts>
 void WriteLine(TextWriter& writer, const Parts&... parts) {
   std::string line;
