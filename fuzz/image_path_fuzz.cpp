@@ -1,13 +1,17 @@
 // The whole image path (capture, patch, write-back) on arbitrary source
-// bytes, with a good parameter file.
+// bytes, with the parameters of a good parameter file read once.
 #include <cstdint>
 #include <set>
 #include <string>
 
 #include "fuzz_support.h"
 #include "image/hex_text.h"
+#include "image/image_capture.h"
+#include "image/image_write.h"
+#include "image/patch_layout.h"
+#include "params/parameter_reader.h"
+#include "run/messages.h"
 #include "run/platform.h"
-#include "run/run_driver.h"
 #include "run/text_files.h"
 
 namespace {
@@ -75,6 +79,20 @@ void CheckTarget(const std::string& source, const std::string& target) {
   }
 }
 
+// The parameters of kParameters, read once: the parameter reader has a
+// fuzz target of its own.
+vold::ParameterSet GoodParameters(const std::string& name) {
+  vold::RunState state;
+  state.ParameterFileName = name;
+  state.ContinueRun = true;
+  std::string ignored;
+  vold::CaptureConsole(&ignored);
+  vold::ReadParameters(state);
+  vold::CaptureConsole(nullptr);
+  vold::fuzz::Require(state.ContinueRun, "the parameter file is good");
+  return state.Parameters;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,16 +100,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string parameters = fuzz::ScratchPath("Options.txt");
   static const std::string source = fuzz::ScratchPath("VoldPack.hex");
   static const std::string target_name = fuzz::ScratchPath("Vold_KRT.hex");
-  static bool prepared = false;
-  if (!prepared) fuzz::WriteBytes(parameters, kParameters);
-  prepared = true;
+  static const ParameterSet good = [] {
+    fuzz::WriteBytes(parameters, kParameters);
+    return GoodParameters(parameters);
+  }();
   platform::RemoveFile(target_name);
   fuzz::WriteBytes(source, data, size);
 
+  // The image stages of a run, as the driver runs them after a good
+  // parameter file.
+  RunState state;
+  state.Parameters = good;
+  state.SourceImageName = source;
+  state.TargetImageName = target_name;
   std::string output;
+  ForgetErrorLines();
   CaptureConsole(&output);
-  int status = RunDriver({parameters, source, target_name});
+  CaptureImageLines(state);
+  PatchImageLines(state);
+  WriteTargetImage(state);
   CaptureConsole(nullptr);
+  int status = ErrorLineWritten() ? 1 : 0;
 
   std::string target;
   bool written = fuzz::ReadBytes(target_name, target);
