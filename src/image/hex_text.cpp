@@ -70,7 +70,8 @@ void FixRecordChecksum(TextLine& line) {
     for (size_t k = 1; k + 1 < 2 * (length / 2) - 1; k += 2)
       sum = static_cast<uint8_t>(sum + PairAt(line, k));
   uint8_t checksum = static_cast<uint8_t>(256 - sum);
-  line = line.substr(0, length < 2 ? 0 : length - 2) + ByteToHex(checksum);
+  line.resize(length < 2 ? 0 : length - 2);
+  line += ByteToHex(checksum);
 }
 
 bool SumHexPairsPlain(std::string_view digits, uint8_t& sum) {

@@ -39,7 +39,7 @@ struct Checker {
     if (line.empty()) return false;
     RecordFault fault = CheckRecord(line);
     if (fault != RecordFault::kNone) {
-      Fail(n, RecordFaultText(line, fault));
+      if (outcome.bad_line == 0) Fail(n, RecordFaultText(line, fault));  // only the first is told
       return false;
     }
     if (RecordType(line) == kEndOfFileRecordType) end_line = n;
@@ -67,6 +67,7 @@ struct Checker {
   // `slot` 1 is the anchor, 2 to 6 the lines after it.
   void CheckWindowLine(size_t n, size_t slot, std::string_view line, std::string_view anchor,
                        bool valid) {
+    if (outcome.bad_line != 0) return;  // a lower line is already told
     if (slot == 1 && n <= 2) {
       Fail(n, "the parameter record (a line beginning \":10420\") is line " + std::to_string(n) +
                   "; it must come after line 2");
