@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "run/platform_memory.h"
 
@@ -41,9 +42,17 @@ std::vector<std::string> ScratchNames() {
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
   const size_t stop = std::min(bytes.find('\x1A'), bytes.size());
-  size_t i = 0;
+  // The next CR and the next LF at or after i, found by the C library (not
+  // instrumented, so the scan costs the fuzzer little).
+  auto next = [&](char c, size_t from) {
+    const void* found = std::memchr(bytes.data() + from, c, stop - from);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : stop;
+  };
+  size_t i = 0, cr = next('\r', 0), lf = next('\n', 0);
   while (i < stop) {
-    size_t end = std::min(bytes.find_first_of("\r\n", i), stop);
+    if (cr < i) cr = next('\r', i);
+    if (lf < i) lf = next('\n', i);
+    size_t end = std::min(cr, lf);
     lines.push_back(bytes.substr(i, end - i));
     i = end;
     if (i < stop && bytes[i] == '\r') ++i;

@@ -75,7 +75,7 @@ void NoteOddBytes(Warning& warning, const TextLine& used) {
                             ", stored as it is");
 }
 
-std::string NumberWarning(Warning warning, const TextLine& upper, size_t limit) {
+std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit) {
   NoteLength(warning, upper, limit);
   TextLine read = upper.substr(0, limit);
   if (!AllDigits(read)) {
@@ -92,7 +92,7 @@ std::string NumberWarning(Warning warning, const TextLine& upper, size_t limit) 
   return warning.Finish(std::to_string(value % 256) + " is used");
 }
 
-std::string CallWarning(Warning warning, const TextLine& upper) {
+std::string CallWarning(Warning& warning, const TextLine& upper) {
   if (upper.empty()) return warning.field + " is empty; 6 spaces are used";
   TextLine call = upper.substr(0, kCallLength);
   if (upper.size() > kCallLength)
@@ -102,7 +102,7 @@ std::string CallWarning(Warning warning, const TextLine& upper) {
   return warning.Finish(Quoted(call) + " is used");
 }
 
-std::string TextWarning(Warning warning, const TextLine& upper) {
+std::string TextWarning(Warning& warning, const TextLine& upper) {
   if (upper.size() > kValueLimit)
     warning.steps.push_back("is longer than " + std::to_string(kValueLimit) + " characters");
   TextLine used = upper.substr(0, kValueLimit);
@@ -110,7 +110,7 @@ std::string TextWarning(Warning warning, const TextLine& upper) {
   return warning.Finish(Quoted(used) + " is used");
 }
 
-std::string FirstDigitWarning(Warning warning, const TextLine& upper) {
+std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
   if (upper.empty()) return "";
   if (!IsDigit(upper[0])) {
     warning.steps.push_back("does not begin with a digit");
