@@ -103,6 +103,7 @@ TEST(FindLineEnd, AgreesWithThePlainScan) {
     const char* end = bytes.data() + bytes.size();
     ASSERT_EQ(FindLineEnd(begin, end), FindLineEndPlain(begin, end))
         << testing::PrintToString(bytes);
+    ASSERT_EQ(CrLfRunEnd(begin, end), CrLfRunEndPlain(begin, end)) << testing::PrintToString(bytes);
   }
 }
 
@@ -125,8 +126,9 @@ std::vector<TextLine> PlainLines(const std::string& bytes) {
 
 // Clean CR LF text, then a line that ends in a bare LF, a lone CR or a
 // Ctrl-Z at every offset from 0 to 140, so that the end falls in every
-// place of a sixteen-byte scan: the wide and the plain scan agree, and
-// ReadLine gives the lines the rules give.
+// place of a sixteen-byte scan: the wide and the plain scans agree, the run
+// of CR LF lines ends before the odd line, and ReadLine gives the lines the
+// rules give.
 TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
   test::TempDir dir;
   for (const char* odd_end : {"\n", "\r", "\x1A"}) {
@@ -139,10 +141,15 @@ TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
       SCOPED_TRACE(testing::PrintToString(bytes));
       ASSERT_EQ(FindLineEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
                 static_cast<long>(bytes.find_first_of("\r\n\x1A")));
+      ASSERT_EQ(CrLfRunEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
+                static_cast<long>(bytes.rfind("\r\n", offset) == std::string::npos
+                                      ? 0
+                                      : bytes.rfind("\r\n", offset) + 2));
       for (size_t start = 0; start <= bytes.size(); ++start) {
         const char* begin = bytes.data() + start;
         const char* end = bytes.data() + bytes.size();
         ASSERT_EQ(FindLineEnd(begin, end), FindLineEndPlain(begin, end)) << "from " << start;
+        ASSERT_EQ(CrLfRunEnd(begin, end), CrLfRunEndPlain(begin, end)) << "from " << start;
       }
       test::WriteBytes(dir.Path("f"), bytes);
       ASSERT_EQ(ReadAllLines(dir.Path("f")), PlainLines(bytes));

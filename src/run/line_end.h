@@ -2,7 +2,7 @@
 //
 // The scan is where the tool spends much of its time (every line of an
 // image is read twice), so where the processor can look at sixteen bytes at
-// once FindLineEnd does so (line_end_wide.cpp); FindLineEndPlain is the
+// once FindLineEnd and CrLfRunEnd do so (line_end_wide.cpp); each has its
 // plain scan beside it, which it must agree with byte for byte.
 #ifndef VOLD_KRT_RUN_LINE_END_H_
 #define VOLD_KRT_RUN_LINE_END_H_
@@ -34,6 +34,27 @@ inline const char* FindLineEnd(const char* begin, const char* end) {
   static const bool accelerate = CanFindLineEndWide();
   if (accelerate) return FindLineEndWide(begin, end);
   return FindLineEndPlain(begin, end);
+}
+
+// The end of the longest run of whole lines at `begin` that each end in
+// CR LF, with no Ctrl-Z among them: the byte after the run's last LF, or
+// `begin` when the first line does not end so in [begin, end).
+inline const char* CrLfRunEndPlain(const char* begin, const char* end) {
+  const char* run_end = begin;
+  for (;;) {
+    const char* found = FindLineEndPlain(run_end, end);
+    if (end - found < 2 || found[0] != '\r' || found[1] != '\n') return run_end;
+    run_end = found + 2;
+  }
+}
+
+// CrLfRunEndPlain sixteen bytes at a time; only where CanFindLineEndWide.
+const char* CrLfRunEndWide(const char* begin, const char* end);
+
+inline const char* CrLfRunEnd(const char* begin, const char* end) {
+  static const bool accelerate = CanFindLineEndWide();
+  if (accelerate) return CrLfRunEndWide(begin, end);
+  return CrLfRunEndPlain(begin, end);
 }
 
 }  // namespace vold

@@ -73,17 +73,14 @@ constexpr unsigned long long kWriteOutStep = 8 << 20;
   throw RuntimeFailure{platform::IsDiskFull(error) ? 101 : error, operation};
 }
 
-// Hands the buffered bytes on; false when they could not be written (they
-// are dropped all the same).
-bool Flush(WriterState& writer) {
-  if (writer.used == 0) return true;
-  size_t count = writer.used;
-  writer.used = 0;
+// Hands `count` bytes at `data` on to the file; false when they could not
+// be written.
+bool Send(WriterState& writer, const char* data, size_t count) {
   if (writer.memory != nullptr) {
-    writer.memory->append(writer.buffer.data(), count);
+    writer.memory->append(data, count);
     return true;
   }
-  if (!platform::WriteAll(writer.file, writer.buffer.data(), count)) return false;
+  if (!platform::WriteAll(writer.file, data, count)) return false;
   writer.written += count;
   if (!writer.temp_name.empty() && writer.written - writer.sent_to_disk >= kWriteOutStep) {
     platform::StartWritingOut(writer.file, writer.sent_to_disk,
@@ -93,8 +90,21 @@ bool Flush(WriterState& writer) {
   return true;
 }
 
+// Hands the buffered bytes on; false when they could not be written (they
+// are dropped all the same).
+bool Flush(WriterState& writer) {
+  if (writer.used == 0) return true;
+  size_t count = writer.used;
+  writer.used = 0;
+  return Send(writer, writer.buffer.data(), count);
+}
+
 bool Append(WriterState& writer, std::string_view bytes) {
   if (writer.buffer.empty()) writer.buffer.resize(kConsoleBufferSize);
+  // A piece of half the buffer or more (a run of copied lines, mostly) is
+  // handed on where it lies rather than copied through the buffer.
+  if (bytes.size() >= writer.buffer.size() / 2)
+    return Flush(writer) && Send(writer, bytes.data(), bytes.size());
   while (!bytes.empty()) {
     if (writer.used == writer.buffer.size() && !Flush(writer)) return false;
     size_t count = std::min(bytes.size(), writer.buffer.size() - writer.used);
@@ -293,12 +303,7 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
   while (!AtEnd(reader)) {
     const char* begin = state.buffer.data() + state.next;
     const char* stop = state.buffer.data() + state.end;
-    const char* run_end = begin;
-    for (;;) {
-      const char* found = FindLineEnd(run_end, stop);
-      if (stop - found < 2 || found[0] != '\r' || found[1] != '\n') break;
-      run_end = found + 2;
-    }
+    const char* run_end = CrLfRunEnd(begin, stop);
     if (run_end == begin) {
       CopyLine(reader, writer);  // a line that does not end in CR LF here
       continue;
