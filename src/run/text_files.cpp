@@ -134,6 +134,31 @@ bool Fill(ReaderState& reader) {
   return count > 0;
 }
 
+// Moves the unread bytes to the front of the buffer and reads more after
+// them, so that a line that began near the end of the buffer lies whole in
+// it. Gives false when nothing more could be read: the buffer is full of
+// unread bytes, or the file is exhausted.
+bool Refill(ReaderState& reader) {
+  size_t unread = reader.end - reader.next;
+  if (unread == reader.buffer.size() || reader.exhausted || reader.file == platform::kNoFile)
+    return false;
+  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, unread);
+  reader.next = 0;
+  reader.end = unread;
+  long count =
+      platform::ReadSome(reader.file, reader.buffer.data() + unread, reader.buffer.size() - unread);
+  if (count < 0) Fail("ReadLine");
+  if (count == 0) reader.exhausted = true;
+  reader.end += static_cast<size_t>(count);
+  return count > 0;
+}
+
+// Whether the line at the next unread byte, with the byte after its end,
+// lies in the buffer, so that it can be consumed without reading.
+bool LineIsWhole(const ReaderState& reader, const char* line_end) {
+  return reader.buffer.data() + reader.end - line_end >= 2;
+}
+
 void ConsumeLineEnd(ReaderState& reader) {
   unsigned char byte = static_cast<unsigned char>(reader.buffer[reader.next]);
   if (byte == kCtrlZ) return;
@@ -237,18 +262,20 @@ void ReadLineInto(TextReader& reader, TextLine& line, size_t keep) {
 
 std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep) {
   ReaderState& state = *reader.state;
-  if (Fill(state)) {
+  bool refilled = false;
+  while (Fill(state)) {
     const char* begin = state.buffer.data() + state.next;
-    const char* stop = state.buffer.data() + state.end;
-    const char* found = FindLineEnd(begin, stop);
+    const char* found = FindLineEnd(begin, state.buffer.data() + state.end);
     // The byte after the line end lies in the buffer too, so consuming the
     // line end reads nothing and the view stays valid.
-    if (stop - found >= 2) {
+    if (LineIsWhole(state, found)) {
       size_t length = static_cast<size_t>(found - begin);
       state.next += length;
       ConsumeLineEnd(state);
       return std::string_view(begin, std::min(length, keep));
     }
+    if (refilled || !Refill(state)) break;
+    refilled = true;
   }
   ReadLineInto(reader, scratch, keep);
   return scratch;
@@ -305,7 +332,11 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
     const char* stop = state.buffer.data() + state.end;
     const char* run_end = CrLfRunEnd(begin, stop);
     if (run_end == begin) {
-      CopyLine(reader, writer);  // a line that does not end in CR LF here
+      // A line that does not end in CR LF here: it may go on past the end
+      // of the buffer, and then is had whole if it fits.
+      if (state.next > 0 && !LineIsWhole(state, FindLineEnd(begin, stop)) && Refill(state))
+        continue;
+      CopyLine(reader, writer);
       continue;
     }
     size_t length = static_cast<size_t>(run_end - begin);
