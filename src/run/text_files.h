@@ -31,7 +31,7 @@ namespace vold {
 
 // The size of each file's buffer: large enough that reading and writing
 // cost few system calls, small enough that making it costs little.
-constexpr size_t kFileBufferSize = 64 << 10;
+constexpr size_t kFileBufferSize = 256 << 10;
 
 // An unexpected failure on a file that did open, built where the system
 // call failed. `error` is the number the run exits with (101 for a full
