@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "run/diagnostics.h"
 #include "test_support.h"
 
@@ -21,6 +23,64 @@ Captured Capture(const std::vector<std::string>& image_lines, const std::string&
   Captured captured;
   captured.outcome = CaptureLines(reader, captured.lines);
   return captured;
+}
+
+// Each line of `bytes` with what CheckRecord finds in it, read by
+// ReadRecordLine or, when `plain`, by ReadRecordLinePlain.
+std::vector<std::pair<std::string, RecordFault>> RecordLines(const test::TempDir& dir,
+                                                             const std::string& bytes, bool plain) {
+  test::WriteBytes(dir.Path("r.hex"), bytes);
+  TextReader reader;
+  EXPECT_TRUE(OpenForReading(reader, dir.Path("r.hex")));
+  std::vector<std::pair<std::string, RecordFault>> lines;
+  TextLine scratch;
+  while (!AtEnd(reader)) {
+    RecordFault fault;
+    std::string_view line = plain ? ReadRecordLinePlain(reader, scratch, fault)
+                                  : ReadRecordLine(reader, scratch, fault);
+    lines.emplace_back(std::string(line), fault);
+  }
+  return lines;
+}
+
+// Valid records, then a line that ends in a bare LF, a lone CR or a Ctrl-Z
+// at every offset from 0 to 140, records with each fault, and records cut
+// at the end of the reader's buffer: reading a record and checking it in
+// one pass gives the lines and faults that reading, then checking, gives.
+TEST(ReadRecordLine, AgreesWithReadingThenChecking) {
+  test::TempDir dir;
+  std::string record = test::DataRecord(0x4200, test::SampleData(0x4200));
+  std::string end_record = test::Record(1, 0, {});
+  std::vector<std::string> inputs;
+  for (const char* odd_end : {"\n", "\r", "\x1A"}) {
+    for (size_t offset = 0; offset <= 140; ++offset) {
+      std::string bytes;
+      while (bytes.size() + record.size() + 2 <= offset) bytes += record + "\r\n";
+      bytes += record.substr(0, offset - bytes.size());
+      bytes += odd_end;
+      bytes += record + "\r\n" + end_record;
+      inputs.push_back(bytes);
+    }
+  }
+  std::string lower = record;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string bad_checksum = record, bad_type = record, not_hex = record, short_count = record;
+  bad_checksum.back() = bad_checksum.back() == '0' ? '1' : '0';
+  bad_type[8] = '9';
+  not_hex[10] = 'G';
+  short_count[2] = '0';
+  for (const std::string& odd : {lower, bad_checksum, bad_type, not_hex, short_count, record + "00",
+                                 std::string(":"), std::string(""), end_record})
+    for (const char* line_end : {"\r\n", "\n", "\r"})
+      inputs.push_back(record + "\r\n" + odd + line_end + record + line_end + end_record);
+  std::string full;
+  while (full.size() < kFileBufferSize + 200) full += record + "\r\n";
+  for (size_t cut = kFileBufferSize - 50; cut <= kFileBufferSize + 2; ++cut)
+    inputs.push_back(full.substr(0, cut));
+  for (const std::string& bytes : inputs) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 300)));
+    ASSERT_EQ(RecordLines(dir, bytes, false), RecordLines(dir, bytes, true));
+  }
 }
 
 TEST(IsAnchorRecord, ComparesTheFirstSixCharacters) {

@@ -8,7 +8,6 @@ namespace vold {
 namespace {
 
 constexpr size_t kRecordOverhead = 5;  // count, two address bytes, type, checksum
-constexpr uint8_t kLastRecordType = 5;
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -31,13 +30,6 @@ uint8_t RecordSum(std::string_view line) {
 }
 
 }  // namespace
-
-uint8_t HexDigitValue(char ch) {
-  if (ch >= 'a' && ch <= 'f') return static_cast<uint8_t>(ch - 'a' + 10);
-  uint8_t v = static_cast<uint8_t>(static_cast<uint8_t>(ch) - 48);
-  if (v > 9) v = static_cast<uint8_t>(v - 7);
-  return v;
-}
 
 uint8_t HexPairValue(const TextLine& text) {
   if (text.size() < 2) return 0;
@@ -140,10 +132,6 @@ std::string RecordFaultText(std::string_view line, RecordFault fault) {
     }
   }
   return "";
-}
-
-uint8_t RecordType(std::string_view record) {
-  return PairAt(record, 7);
 }
 
 uint16_t RecordAddress(std::string_view record) {

@@ -21,7 +21,12 @@ namespace vold {
 
 // '0'-'9' give 0-9, 'A'-'F' and 'a'-'f' give 10-15. Other characters are not
 // rejected; they give other values.
-uint8_t HexDigitValue(char ch);
+inline uint8_t HexDigitValue(char ch) {
+  if (ch >= 'a' && ch <= 'f') return static_cast<uint8_t>(ch - 'a' + 10);
+  uint8_t v = static_cast<uint8_t>(static_cast<uint8_t>(ch) - 48);
+  if (v > 9) v = static_cast<uint8_t>(v - 7);
+  return v;
+}
 // The byte written by two hex digits, high digit first; 0 for a text of
 // fewer than two characters.
 uint8_t HexPairValue(const TextLine& text);
@@ -73,11 +78,16 @@ std::string RecordFaultText(std::string_view line, RecordFault fault);
 
 // The characters of the longest record: 255 data bytes.
 constexpr size_t kLongestRecordLength = 1 + 2 * (255 + 5);
+// The characters of the shortest record: no data bytes.
+constexpr size_t kShortestRecordLength = 1 + 2 * 5;
+constexpr uint8_t kLastRecordType = 5;
 constexpr uint8_t kDataRecordType = 0;
 constexpr uint8_t kEndOfFileRecordType = 1;
 
 // The fields of a valid record.
-uint8_t RecordType(std::string_view record);
+inline uint8_t RecordType(std::string_view record) {
+  return static_cast<uint8_t>(HexDigitValue(record[7]) * 16 + HexDigitValue(record[8]));
+}
 uint16_t RecordAddress(std::string_view record);
 // The number of data bytes a valid record holds.
 size_t DataByteCount(std::string_view record);

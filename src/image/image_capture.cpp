@@ -4,6 +4,7 @@
 
 #include "image/hex_text.h"
 #include "run/diagnostics.h"
+#include "run/line_end.h"
 #include "run/messages.h"
 #include "run/text_files.h"
 
@@ -32,12 +33,11 @@ struct Checker {
     outcome.fault = std::move(text);
   }
 
-  // Checks line n as a record where the image needs one; gives whether it
-  // is a valid record.
-  bool CheckLine(size_t n, std::string_view line) {
-    if (end_line != 0) return CheckRecord(line) == RecordFault::kNone;
+  // Checks line n, which CheckRecord finds `fault` in, as a record where
+  // the image needs one; gives whether it is a valid record.
+  bool CheckLine(size_t n, std::string_view line, RecordFault fault) {
+    if (end_line != 0) return fault == RecordFault::kNone;
     if (line.empty()) return false;
-    RecordFault fault = CheckRecord(line);
     if (fault != RecordFault::kNone) {
       if (outcome.bad_line == 0) Fail(n, RecordFaultText(line, fault));  // only the first is told
       return false;
@@ -100,6 +100,33 @@ bool IsAnchorRecord(std::string_view line) {
   return line.substr(0, kAnchorPrefixLength) == kAnchorPrefix;
 }
 
+std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault) {
+  std::string_view line = ReadLineView(source, scratch, kCapturedLineLimit);
+  fault = CheckRecord(line);
+  return line;
+}
+
+std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault) {
+  // A record's byte count gives its length. When every character after its
+  // ":" up to that length is a hex digit, none of them ends the line, so a
+  // line end right after them is where the line ends.
+  std::string_view bytes = BufferedBytes(source);
+  if (bytes.size() > kShortestRecordLength && bytes[0] == ':') {
+    size_t length = kShortestRecordLength +
+                    2 * static_cast<size_t>(HexDigitValue(bytes[1]) * 16 + HexDigitValue(bytes[2]));
+    uint8_t sum = 0;
+    if (length + 2 <= bytes.size() && IsLineEnd(bytes[length]) &&
+        SumHexPairs(bytes.substr(1, length - 1), sum)) {
+      std::string_view line = bytes.substr(0, length);
+      fault =
+          sum == 0 && RecordType(line) <= kLastRecordType ? RecordFault::kNone : CheckRecord(line);
+      ConsumeBufferedLine(source, length);
+      return line;
+    }
+  }
+  return ReadRecordLinePlain(source, scratch, fault);
+}
+
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   CaptureOutcome outcome;
   Checker checker{outcome};
@@ -108,8 +135,9 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   size_t n = 0;
   while (!AtEnd(source)) {
     ++n;
-    std::string_view line = ReadLineView(source, scratch, kCapturedLineLimit);
-    bool valid = checker.CheckLine(n, line);
+    RecordFault fault;
+    std::string_view line = ReadRecordLine(source, scratch, fault);
+    bool valid = checker.CheckLine(n, line, fault);
     if (n == 2) {
       lines[0] = line;
       if (!IsAnchorRecord(line)) checker.CheckSecondLine(line, valid);

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/hex_text.h"
 #include "run/run_state.h"
 #include "run/text_files.h"
 
@@ -53,6 +54,15 @@ struct CaptureOutcome {
   size_t covering_line = 0;
   size_t covering_bytes = 0;
 };
+
+// The next line of `source` (at most kCapturedLineLimit bytes, a view
+// valid until the next read, or kept in `scratch`), and what CheckRecord
+// finds in it. Most lines of an image are valid records, so ReadRecordLine
+// checks a record's digits in the one pass that also tells where its line
+// ends; ReadRecordLinePlain reads the line, then checks it, and the two
+// must agree.
+std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault);
+std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault);
 
 // Reads the whole source into `lines` as the capture rules say and checks
 // it.

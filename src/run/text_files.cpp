@@ -281,6 +281,17 @@ std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep
   return scratch;
 }
 
+std::string_view BufferedBytes(TextReader& reader) {
+  ReaderState& state = *reader.state;
+  return std::string_view(state.buffer.data() + state.next, state.end - state.next);
+}
+
+void ConsumeBufferedLine(TextReader& reader, size_t length) {
+  ReaderState& state = *reader.state;
+  state.next += length;
+  ConsumeLineEnd(state);
+}
+
 void SkipLine(TextReader& reader) {
   TakeLine(*reader.state, [](std::string_view) {});
 }

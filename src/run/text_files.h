@@ -81,6 +81,12 @@ void ReadLineInto(TextReader& reader, TextLine& line, size_t keep);
 // is a view of it, valid until the next read; else it is read into
 // `scratch`.
 std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep);
+// The unread bytes that lie in the reader's buffer now, for a caller that
+// can tell where the next line ends without looking for its end.
+std::string_view BufferedBytes(TextReader& reader);
+// Reads past the next line, which is the first `length` bytes of
+// BufferedBytes; its line end and the byte after it must lie there too.
+void ConsumeBufferedLine(TextReader& reader, size_t length);
 // Reads past the next line without keeping it.
 void SkipLine(TextReader& reader);
 void Close(TextReader& reader);
