@@ -44,11 +44,10 @@ std::vector<std::pair<std::string, RecordFault>> RecordLines(const test::TempDir
 }
 
 // Valid records, then a line that ends in a bare LF, a lone CR or a Ctrl-Z
-// at every offset from 0 to 140, records with each fault, and records cut
-// at the end of the reader's buffer: reading a record and checking it in
-// one pass gives the lines and faults that reading, then checking, gives.
-TEST(ReadRecordLine, AgreesWithReadingThenChecking) {
-  test::TempDir dir;
+// at every offset from 0 to 140, records with each fault or other line
+// ends between valid ones, and records cut at the end of the reader's
+// buffer.
+std::vector<std::string> RecordTexts() {
   std::string record = test::DataRecord(0x4200, test::SampleData(0x4200));
   std::string end_record = test::Record(1, 0, {});
   std::vector<std::string> inputs;
@@ -69,17 +68,47 @@ TEST(ReadRecordLine, AgreesWithReadingThenChecking) {
   bad_type[8] = '9';
   not_hex[10] = 'G';
   short_count[2] = '0';
-  for (const std::string& odd : {lower, bad_checksum, bad_type, not_hex, short_count, record + "00",
-                                 std::string(":"), std::string(""), end_record})
+  for (const std::string& odd :
+       {lower, bad_checksum, bad_type, not_hex, short_count, record + "00", std::string(":"),
+        std::string(""), end_record, test::Record(4, 0, {0, 0})})
     for (const char* line_end : {"\r\n", "\n", "\r"})
       inputs.push_back(record + "\r\n" + odd + line_end + record + line_end + end_record);
   std::string full;
   while (full.size() < kFileBufferSize + 200) full += record + "\r\n";
   for (size_t cut = kFileBufferSize - 50; cut <= kFileBufferSize + 2; ++cut)
     inputs.push_back(full.substr(0, cut));
-  for (const std::string& bytes : inputs) {
+  return inputs;
+}
+
+// Reading a record and checking it in one pass gives the lines and faults
+// that reading, then checking, gives.
+TEST(ReadRecordLine, AgreesWithReadingThenChecking) {
+  test::TempDir dir;
+  for (const std::string& bytes : RecordTexts()) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 300)));
     ASSERT_EQ(RecordLines(dir, bytes, false), RecordLines(dir, bytes, true));
+  }
+}
+
+// What passing over records, then reading one line, again and again, meets
+// in `bytes`: the counts passed and the lines read.
+std::vector<std::string> SkipTrace(const test::TempDir& dir, const std::string& bytes, bool plain) {
+  test::WriteBytes(dir.Path("s.hex"), bytes);
+  TextReader reader;
+  EXPECT_TRUE(OpenForReading(reader, dir.Path("s.hex")));
+  std::vector<std::string> trace;
+  while (!AtEnd(reader)) {
+    trace.push_back(std::to_string(plain ? SkipCrLfRecordsPlain(reader) : SkipCrLfRecords(reader)));
+    if (!AtEnd(reader)) trace.push_back(ReadLine(reader, SIZE_MAX));
+  }
+  return trace;
+}
+
+TEST(SkipCrLfRecords, AgreesWithThePlainLineByLineSkip) {
+  test::TempDir dir;
+  for (const std::string& bytes : RecordTexts()) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 300)));
+    ASSERT_EQ(SkipTrace(dir, bytes, false), SkipTrace(dir, bytes, true));
   }
 }
 

@@ -106,25 +106,75 @@ std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, Reco
   return line;
 }
 
+namespace {
+
+// The length of the line that `bytes` begin with when they begin with a
+// record whose digits, as many as its byte count gives, are all hex digits
+// and are followed by a line end and one more byte; 0 otherwise. No digit
+// ends a line, so the line ends there. `sum` is the sum of its byte pairs.
+size_t RecordLineLength(std::string_view bytes, uint8_t& sum) {
+  if (bytes.size() <= kShortestRecordLength || bytes[0] != ':') return 0;
+  size_t length = kShortestRecordLength +
+                  2 * static_cast<size_t>(HexDigitValue(bytes[1]) * 16 + HexDigitValue(bytes[2]));
+  if (length + 2 > bytes.size() || !IsLineEnd(bytes[length]) ||
+      !SumHexPairs(bytes.substr(1, length - 1), sum))
+    return 0;
+  return length;
+}
+
+// Whether `line` (`length` bytes, of which the byte pairs sum to `sum`,
+// then its line end) is a valid record other than the end-of-file record,
+// ended by CR LF.
+bool IsCrLfRecord(std::string_view line, size_t length, uint8_t sum) {
+  return length != 0 && line[length] == '\r' && line[length + 1] == '\n' && sum == 0 &&
+         RecordType(line) <= kLastRecordType && RecordType(line) != kEndOfFileRecordType;
+}
+
+}  // namespace
+
 std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault) {
-  // A record's byte count gives its length. When every character after its
-  // ":" up to that length is a hex digit, none of them ends the line, so a
-  // line end right after them is where the line ends.
   std::string_view bytes = BufferedBytes(source);
-  if (bytes.size() > kShortestRecordLength && bytes[0] == ':') {
-    size_t length = kShortestRecordLength +
-                    2 * static_cast<size_t>(HexDigitValue(bytes[1]) * 16 + HexDigitValue(bytes[2]));
-    uint8_t sum = 0;
-    if (length + 2 <= bytes.size() && IsLineEnd(bytes[length]) &&
-        SumHexPairs(bytes.substr(1, length - 1), sum)) {
-      std::string_view line = bytes.substr(0, length);
-      fault =
-          sum == 0 && RecordType(line) <= kLastRecordType ? RecordFault::kNone : CheckRecord(line);
-      ConsumeBufferedLine(source, length);
-      return line;
-    }
+  uint8_t sum = 0;
+  if (size_t length = RecordLineLength(bytes, sum)) {
+    std::string_view line = bytes.substr(0, length);
+    fault =
+        sum == 0 && RecordType(line) <= kLastRecordType ? RecordFault::kNone : CheckRecord(line);
+    ConsumeBufferedLine(source, length);
+    return line;
   }
   return ReadRecordLinePlain(source, scratch, fault);
+}
+
+size_t SkipCrLfRecordsPlain(TextReader& source) {
+  size_t count = 0;
+  for (;;) {
+    std::string_view bytes = BufferedBytes(source);
+    size_t length = static_cast<size_t>(
+        FindLineEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data());
+    std::string_view line = bytes.substr(0, length);
+    if (length + 2 > bytes.size() || bytes[length] != '\r' || bytes[length + 1] != '\n' ||
+        CheckRecord(line) != RecordFault::kNone || RecordType(line) == kEndOfFileRecordType)
+      return count;
+    ConsumeBufferedLine(source, length);
+    ++count;
+  }
+}
+
+size_t SkipCrLfRecords(TextReader& source) {
+  // All the records that lie in the buffer are looked at before any is
+  // consumed.
+  std::string_view bytes = BufferedBytes(source);
+  size_t count = 0, at = 0, length = 0;
+  uint8_t sum = 0;
+  for (;;) {
+    std::string_view rest = bytes.substr(at);
+    length = RecordLineLength(rest, sum);
+    if (!IsCrLfRecord(rest, length, sum)) break;
+    at += length + 2;
+    ++count;
+  }
+  if (count > 0) ConsumeBufferedLine(source, at - 2);
+  return count;
 }
 
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
@@ -134,6 +184,13 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   size_t k = 0;  // window slots filled
   size_t n = 0;
   while (!AtEnd(source)) {
+    // Once the window is whole, what is left is to find the end-of-file
+    // record, every line before it being a valid record: runs of such
+    // records are passed over at once.
+    if (k == kWindowLines && checker.end_line == 0 && outcome.bad_line == 0) {
+      n += SkipCrLfRecords(source);
+      if (AtEnd(source)) break;
+    }
     ++n;
     RecordFault fault;
     std::string_view line = ReadRecordLine(source, scratch, fault);

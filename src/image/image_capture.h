@@ -64,6 +64,13 @@ struct CaptureOutcome {
 std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault);
 std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault);
 
+// Reads past the valid records other than an end-of-file record, each
+// ended by CR LF, that come next in `source` and lie in its buffer; gives
+// how many. SkipCrLfRecords looks at them with ReadRecordLine's one pass,
+// SkipCrLfRecordsPlain line by line, and the two must agree.
+size_t SkipCrLfRecords(TextReader& source);
+size_t SkipCrLfRecordsPlain(TextReader& source);
+
 // Reads the whole source into `lines` as the capture rules say and checks
 // it.
 CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines);
