@@ -57,6 +57,22 @@ class EndToEnd : public testing::Test {
     std::vector<std::string> present = dir_.Names();
     EXPECT_EQ(std::set<std::string>(present.begin(), present.end()), names);
   }
+  // The run refused the source with `error` and left the target, which
+  // held "precious", as it was.
+  void ExpectRefused(const RunResult& result, const std::string& error) {
+    EXPECT_EQ(result.output,
+              "Reading configuration file Options.txt...\r\n"
+              "Reading source hex file VoldPack.hex...\r\n" +
+                  error +
+                  "\r\n"
+                  "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
+                  "Vold_KRT v2.2 end.\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+    std::vector<std::string> present = dir_.Names();
+    EXPECT_EQ(std::set<std::string>(present.begin(), present.end()),
+              std::set<std::string>({"Options.txt", "VoldPack.hex", "Vold_KRT.hex"}));
+  }
 
   test::TempDir dir_;
   std::vector<std::string> source_;
@@ -260,17 +276,7 @@ TEST_F(EndToEnd, RefusesUnfitImagesAndLeavesTheTargetAlone) {
   test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
   for (const auto& [image, error] : cases) {
     WriteSource(image);
-    RunResult result = Run();
-    EXPECT_EQ(result.output,
-              "Reading configuration file Options.txt...\r\n"
-              "Reading source hex file VoldPack.hex...\r\n" +
-                  error +
-                  "\r\n"
-                  "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
-                  "Vold_KRT v2.2 end.\r\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
-    ExpectOnly(kInputsAndTarget);
+    ExpectRefused(Run(), error);
   }
 }
 
@@ -329,20 +335,11 @@ TEST_F(EndToEnd, RefusesImagesWithAnyBadRecordAtTheLowestBadLine) {
                             ? "** ERROR: No parameter record found in Hex file \"VoldPack.hex\""
                             : "** ERROR: Bad record at line " + std::to_string(c.bad_line) +
                                   " of Hex file \"VoldPack.hex\"";
-    EXPECT_EQ(result.output,
-              "Reading configuration file Options.txt...\r\n"
-              "Reading source hex file VoldPack.hex...\r\n" +
-                  error +
-                  "\r\n"
-                  "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
-                  "Vold_KRT v2.2 end.\r\n");
-    EXPECT_EQ(result.status, 1);
+    ExpectRefused(result, error);
     if (c.bad_line != 0) {
       EXPECT_EQ(result.errors.find("VoldPack.hex:" + std::to_string(c.bad_line) + ": error: "), 0u)
           << result.errors;
     }
-    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
-    ExpectOnly(kInputsAndTarget);
   }
 }
 
