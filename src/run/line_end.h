@@ -48,7 +48,7 @@ inline const char* CrLfRunEndPlain(const char* begin, const char* end) {
   }
 }
 
-// CrLfRunEndPlain 32 bytes at a time; only where CanFindLineEndWide.
+// CrLfRunEndPlain sixteen bytes at a time; only where CanFindLineEndWide.
 const char* CrLfRunEndWide(const char* begin, const char* end);
 
 inline const char* CrLfRunEnd(const char* begin, const char* end) {

@@ -1,5 +1,5 @@
-// FindLineEnd sixteen bytes at a time and CrLfRunEnd 32 at a time, where
-// the processor has SSE2.
+// FindLineEnd and CrLfRunEnd sixteen bytes at a time, where the processor
+// has SSE2.
 #include <cstdint>
 
 #include "run/line_end.h"
@@ -30,31 +30,26 @@ const char* FindLineEndWide(const char* begin, const char* end) {
 }
 
 const char* CrLfRunEndWide(const char* begin, const char* end) {
-  // A block of 32 bytes continues the run when it holds no Ctrl-Z and its
-  // LFs are exactly the bytes after its CRs (a CR in its last byte pairs
-  // with an LF at the start of the next block). Where a block does not, or
-  // fewer than 33 bytes are left, the plain scan goes on from the end of the
-  // last whole line found.
+  // The run goes on while each byte is an LF exactly where the byte before
+  // it is a CR, and no byte is a Ctrl-Z; sixteen bytes are compared at a
+  // time with the sixteen before them shifted by one. Where that fails, or
+  // fewer than sixteen bytes are left, the plain scan goes on from the end
+  // of the last whole line found.
+  if (begin == end || (IsLineEnd(*begin) && *begin != '\r')) return begin;
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  auto mask = [](__m128i low, __m128i high) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
-           static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
-  };
-  const char* run_end = begin;
-  uint32_t carry = 0;  // 1 when the byte before the block is a CR
-  for (const char* p = begin; end - p >= 33; p += 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    uint32_t crs = mask(_mm_cmpeq_epi8(low, cr), _mm_cmpeq_epi8(high, cr));
-    uint32_t lfs = mask(_mm_cmpeq_epi8(low, lf), _mm_cmpeq_epi8(high, lf));
-    __m128i ctrl_zs = _mm_or_si128(_mm_cmpeq_epi8(low, ctrl_z), _mm_cmpeq_epi8(high, ctrl_z));
-    if (_mm_movemask_epi8(ctrl_zs) != 0 || lfs != ((crs << 1) | carry)) break;
-    if (lfs != 0) run_end = p + 32 - __builtin_clz(lfs);
-    carry = crs >> 31;
+  const char* p = begin + 1;
+  for (; end - p >= 16; p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    __m128i odd = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(before, cr)),
+                               _mm_cmpeq_epi8(bytes, ctrl_z));
+    if (_mm_movemask_epi8(odd) != 0) break;
   }
-  return CrLfRunEndPlain(run_end, end);
+  // Every byte before `p` fits the run; the run ends after the last LF.
+  while (p > begin && p[-1] != '\n') --p;
+  return CrLfRunEndPlain(p, end);
 }
 #else
 bool CanFindLineEndWide() {
