@@ -110,24 +110,25 @@ namespace {
 
 // The length of the line that `bytes` begin with when they begin with a
 // record whose digits, as many as its byte count gives, are all hex digits
-// and are followed by a line end and one more byte; 0 otherwise. No digit
-// ends a line, so the line ends there. `sum` is the sum of its byte pairs.
-size_t RecordLineLength(std::string_view bytes, uint8_t& sum) {
+// and are followed by a line end (CR LF when `cr_lf`) and one more byte; 0
+// otherwise. No digit ends a line, so the line ends there. `sum` is the sum
+// of its byte pairs.
+size_t RecordLineLength(std::string_view bytes, bool cr_lf, uint8_t& sum) {
   if (bytes.size() <= kShortestRecordLength || bytes[0] != ':') return 0;
   size_t length = kShortestRecordLength +
                   2 * static_cast<size_t>(HexDigitValue(bytes[1]) * 16 + HexDigitValue(bytes[2]));
   if (length + 2 > bytes.size() || !IsLineEnd(bytes[length]) ||
+      (cr_lf && (bytes[length] != '\r' || bytes[length + 1] != '\n')) ||
       !SumHexPairs(bytes.substr(1, length - 1), sum))
     return 0;
   return length;
 }
 
-// Whether `line` (`length` bytes, of which the byte pairs sum to `sum`,
-// then its line end) is a valid record other than the end-of-file record,
-// ended by CR LF.
-bool IsCrLfRecord(std::string_view line, size_t length, uint8_t sum) {
-  return length != 0 && line[length] == '\r' && line[length + 1] == '\n' && sum == 0 &&
-         RecordType(line) <= kLastRecordType && RecordType(line) != kEndOfFileRecordType;
+// Whether a record line that RecordLineLength gave `length` and `sum` is a
+// valid record other than the end-of-file record.
+bool IsValidOtherThanEnd(std::string_view line, size_t length, uint8_t sum) {
+  return length != 0 && sum == 0 && RecordType(line) <= kLastRecordType &&
+         RecordType(line) != kEndOfFileRecordType;
 }
 
 }  // namespace
@@ -135,7 +136,7 @@ bool IsCrLfRecord(std::string_view line, size_t length, uint8_t sum) {
 std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault) {
   std::string_view bytes = BufferedBytes(source);
   uint8_t sum = 0;
-  if (size_t length = RecordLineLength(bytes, sum)) {
+  if (size_t length = RecordLineLength(bytes, false, sum)) {
     std::string_view line = bytes.substr(0, length);
     fault =
         sum == 0 && RecordType(line) <= kLastRecordType ? RecordFault::kNone : CheckRecord(line);
@@ -168,8 +169,8 @@ size_t SkipCrLfRecords(TextReader& source) {
   uint8_t sum = 0;
   for (;;) {
     std::string_view rest = bytes.substr(at);
-    length = RecordLineLength(rest, sum);
-    if (!IsCrLfRecord(rest, length, sum)) break;
+    length = RecordLineLength(rest, true, sum);
+    if (!IsValidOtherThanEnd(rest, length, sum)) break;
     at += length + 2;
     ++count;
   }

@@ -29,17 +29,28 @@ const char* FindLineEndWide(const char* begin, const char* end) {
   return FindLineEndPlain(begin, end);
 }
 
+namespace {
+
+// Whether the line end at `found` is CR LF, both in [found, end).
+bool IsCrLfAt(const char* found, const char* end) {
+  return end - found >= 2 && found[0] == '\r' && found[1] == '\n';
+}
+
+}  // namespace
+
 const char* CrLfRunEndWide(const char* begin, const char* end) {
-  // The run goes on while each byte is an LF exactly where the byte before
-  // it is a CR, and no byte is a Ctrl-Z; sixteen bytes are compared at a
-  // time with the sixteen before them shifted by one. Where that fails, or
-  // fewer than sixteen bytes are left, the plain scan goes on from the end
-  // of the last whole line found.
-  if (begin == end || (IsLineEnd(*begin) && *begin != '\r')) return begin;
+  // The first line decides whether there is a run at all (an image with
+  // other line ends has none anywhere).
+  const char* found = FindLineEndWide(begin, end);
+  if (!IsCrLfAt(found, end)) return begin;
+  // Then the run goes on while each byte is an LF exactly where the byte
+  // before it is a CR, and no byte is a Ctrl-Z; sixteen bytes are compared
+  // at a time with the sixteen before them shifted by one.
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  const char* p = begin + 1;
+  const char* first_end = found + 2;
+  const char* p = first_end;
   for (; end - p >= 16; p += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
@@ -47,9 +58,12 @@ const char* CrLfRunEndWide(const char* begin, const char* end) {
                                _mm_cmpeq_epi8(bytes, ctrl_z));
     if (_mm_movemask_epi8(odd) != 0) break;
   }
-  // Every byte before `p` fits the run; the run ends after the last LF.
-  while (p > begin && p[-1] != '\n') --p;
-  return CrLfRunEndPlain(p, end);
+  // Every byte before `p` fits the run, which ends after the last LF; from
+  // there the lines are taken one at a time.
+  while (p > first_end && p[-1] != '\n') --p;
+  for (found = FindLineEndWide(p, end); IsCrLfAt(found, end); found = FindLineEndWide(p, end))
+    p = found + 2;
+  return p;
 }
 #else
 bool CanFindLineEndWide() {

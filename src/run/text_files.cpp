@@ -341,16 +341,15 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
   while (!AtEnd(reader)) {
     const char* begin = state.buffer.data() + state.next;
     const char* stop = state.buffer.data() + state.end;
-    const char* run_end = CrLfRunEnd(begin, stop);
-    if (run_end == begin) {
+    const char* found = FindLineEnd(begin, stop);
+    if (!LineIsWhole(state, found) || found[0] != '\r' || found[1] != '\n') {
       // A line that does not end in CR LF here: it may go on past the end
       // of the buffer, and then is had whole if it fits.
-      if (state.next > 0 && !LineIsWhole(state, FindLineEnd(begin, stop)) && Refill(state))
-        continue;
+      if (state.next > 0 && !LineIsWhole(state, found) && Refill(state)) continue;
       CopyLine(reader, writer);
       continue;
     }
-    size_t length = static_cast<size_t>(run_end - begin);
+    size_t length = static_cast<size_t>(CrLfRunEnd(begin, stop) - begin);
     AppendCopied(*writer.state, std::string_view(begin, length));
     state.next += length;
   }
