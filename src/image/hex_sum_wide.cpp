@@ -1,4 +1,5 @@
-// SumHexPairs sixteen digits at a time, where the processor has SSE2.
+// SumHexPairs sixteen digits at a time, where the processor has SSE2, and
+// the choice between that and the plain sum.
 #include "image/hex_text.h"
 
 #if defined(__SSE2__)
@@ -67,5 +68,17 @@ bool SumHexPairsWide(std::string_view digits, uint8_t& sum) {
   return SumHexPairsPlain(digits, sum);
 }
 #endif
+
+namespace {
+
+// Settled once, before the first sum, so that a sum only reads it.
+const bool accelerate = CanSumHexPairsWide();
+
+}  // namespace
+
+bool SumHexPairs(std::string_view digits, uint8_t& sum) {
+  if (accelerate) return SumHexPairsWide(digits, sum);
+  return SumHexPairsPlain(digits, sum);
+}
 
 }  // namespace vold

@@ -76,12 +76,6 @@ bool SumHexPairsPlain(std::string_view digits, uint8_t& sum) {
   return true;
 }
 
-bool SumHexPairs(std::string_view digits, uint8_t& sum) {
-  static const bool accelerate = CanSumHexPairsWide();
-  if (accelerate) return SumHexPairsWide(digits, sum);
-  return SumHexPairsPlain(digits, sum);
-}
-
 RecordFault CheckRecord(std::string_view line) {
   if (line.empty() || line[0] != ':') return RecordFault::kNoColon;
   if (line.size() > kLongestRecordLength) return RecordFault::kTooLong;
