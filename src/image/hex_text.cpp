@@ -1,8 +1,6 @@
 #include "image/hex_text.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace vold {
 namespace {
@@ -15,18 +13,6 @@ bool IsHexDigit(char c) {
 
 uint8_t PairAt(std::string_view line, size_t index) {
   return static_cast<uint8_t>(HexDigitValue(line[index]) * 16 + HexDigitValue(line[index + 1]));
-}
-
-std::string HexByte(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
-}
-
-uint8_t RecordSum(std::string_view line) {
-  uint8_t sum = 0;
-  for (size_t k = 1; k + 1 < line.size(); k += 2) sum = static_cast<uint8_t>(sum + PairAt(line, k));
-  return sum;
 }
 
 }  // namespace
@@ -113,16 +99,18 @@ std::string RecordFaultText(std::string_view line, RecordFault fault) {
       return "not a record: " + std::to_string(line.size() - 1) +
              " hex digits after \":\"; a record has an even number, at least 10";
     case RecordFault::kByteCount:
-      return "byte count " + HexByte(PairAt(line, 1)) + " (" + std::to_string(PairAt(line, 1)) +
+      return "byte count " + ByteToHex(PairAt(line, 1)) + " (" + std::to_string(PairAt(line, 1)) +
              ") does not match the " + std::to_string(DataByteCount(line)) +
              " data bytes of the record";
     case RecordFault::kRecordType:
-      return "record type " + HexByte(PairAt(line, 7)) + " is not one of 00 to 05";
+      return "record type " + ByteToHex(PairAt(line, 7)) + " is not one of 00 to 05";
     case RecordFault::kChecksum: {
       uint8_t stored = PairAt(line, line.size() - 2);
-      uint8_t right = static_cast<uint8_t>(stored - RecordSum(line));
-      return "checksum " + HexByte(stored) + " does not match the record; it should be " +
-             HexByte(right);
+      uint8_t sum = 0;  // the line's digits are known to be hex digits here
+      SumHexPairs(line.substr(1), sum);
+      uint8_t right = static_cast<uint8_t>(stored - sum);
+      return "checksum " + ByteToHex(stored) + " does not match the record; it should be " +
+             ByteToHex(right);
     }
   }
   return "";

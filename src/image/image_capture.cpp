@@ -16,10 +16,7 @@ constexpr size_t kWindowDataBytes = 16;
 constexpr uint16_t kParameterAddress = 0x4200;
 
 std::string HexAddress(unsigned address) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
-  for (int i = 3; i >= 0; --i, address >>= 4) text[static_cast<size_t>(i)] = kDigits[address & 15];
-  return text;
+  return ByteToHex(static_cast<uint8_t>(address >> 8)) + ByteToHex(static_cast<uint8_t>(address));
 }
 
 struct Checker {
