@@ -202,6 +202,13 @@ TextWriter& ConsoleWriter() {
 
 TextWriter* console_route = nullptr;
 
+// Keeps what `writer` is given in `sink` instead (nullptr: the file again).
+void CaptureWriter(TextWriter& writer, std::string* sink) {
+  WriterState& state = *writer.state;
+  state.used = 0;
+  state.memory = sink;
+}
+
 }  // namespace
 
 TextReader::TextReader() : state(std::make_unique<ReaderState>()) {}
@@ -209,21 +216,29 @@ TextReader::~TextReader() = default;
 TextWriter::TextWriter() : state(std::make_unique<WriterState>()) {}
 TextWriter::~TextWriter() = default;
 
-bool OpenForReading(TextReader& reader, const TextLine& name) {
+namespace {
+
+// A reader's buffer, made before its file is opened, and its position at
+// the start.
+ReaderState& StartReading(TextReader& reader) {
   ReaderState& state = *reader.state;
   state.buffer.resize(kFileBufferSize);
   state.next = state.end = 0;
   state.exhausted = false;
+  return state;
+}
+
+}  // namespace
+
+bool OpenForReading(TextReader& reader, const TextLine& name) {
+  ReaderState& state = StartReading(reader);
   state.file = platform::OpenFileForReading(name);
   return state.file != platform::kNoFile;
 }
 
 bool OpenRegularForReading(TextReader& reader, const TextLine& name,
                            platform::FileIdentity& identity) {
-  ReaderState& state = *reader.state;
-  state.buffer.resize(kFileBufferSize);
-  state.next = state.end = 0;
-  state.exhausted = false;
+  ReaderState& state = StartReading(reader);
   int file = platform::OpenFileForReading(name, true);
   if (file == platform::kNoFile) return false;
   if (!platform::IdentifyFile(file, identity) || !identity.regular) {
@@ -392,15 +407,11 @@ void RouteConsole(TextWriter* writer) {
 }
 
 void CaptureConsole(std::string* sink) {
-  WriterState& console = *ConsoleWriter().state;
-  console.used = 0;
-  console.memory = sink;
+  CaptureWriter(ConsoleWriter(), sink);
 }
 
 void CaptureStandardError(std::string* sink) {
-  WriterState& writer = *StandardError().state;
-  writer.used = 0;
-  writer.memory = sink;
+  CaptureWriter(StandardError(), sink);
 }
 
 void WriteRuntimeFailure(const RuntimeFailure& failure) {
