@@ -59,7 +59,6 @@ bool SyncFile(int file);
 // Only a hint: does nothing where the system has no such call.
 void StartWritingOut(int file, unsigned long long offset, unsigned long long length);
 bool CloseFile(int file);
-bool IsDirectory(const std::string& name);
 
 // The file a target name leads to: the name itself, or where a symbolic
 // link (or a chain of them) leads. Fails, without opening anything, when

@@ -250,12 +250,8 @@ bool CloseFile(int file) {
   return TheStore().open.erase(file) > 0 || Fail(EBADF);
 }
 
-bool IsDirectory(const std::string& name) {
-  return IsKnownDirectory(FullName(name));
-}
-
 bool ResolveTarget(const std::string& target, std::string& resolved) {
-  if (IsDirectory(target)) return Fail(EISDIR);
+  if (IsKnownDirectory(FullName(target))) return Fail(EISDIR);
   std::shared_ptr<MemoryFile> file = Find(target);
   if (file != nullptr && !file->regular) return Fail(kErrorNotRegularFile);
   resolved = target;

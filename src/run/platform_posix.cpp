@@ -120,11 +120,6 @@ bool CloseFile(int file) {
   return close(file) == 0 || errno == EINTR;
 }
 
-bool IsDirectory(const std::string& name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool ResolveTarget(const std::string& target, std::string& resolved) {
   std::string path = target;
   constexpr int kMostLinks = 40;  // as the system allows in one path
@@ -132,8 +127,10 @@ bool ResolveTarget(const std::string& target, std::string& resolved) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) {
       if (errno != ENOENT) return false;
-      if (links > 0) errno = kErrorDanglingLink;
-      if (links > 0) return false;
+      if (links > 0) {
+        errno = kErrorDanglingLink;
+        return false;
+      }
       resolved = path;  // a new file
       return true;
     }

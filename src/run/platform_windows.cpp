@@ -56,6 +56,11 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+bool IsDirectory(const std::string& name) {
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 bool IsDiskFull(int error) {
@@ -118,11 +123,6 @@ void StartWritingOut(int, unsigned long long, unsigned long long) {}
 
 bool CloseFile(int file) {
   return _close(file) == 0;
-}
-
-bool IsDirectory(const std::string& name) {
-  DWORD attributes = GetFileAttributesA(name.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Links are not followed here: the name is replaced as it is.
