@@ -85,10 +85,10 @@ vold::ParameterSet GoodParameters(const std::string& name) {
   vold::RunState state;
   state.ParameterFileName = name;
   state.ContinueRun = true;
-  std::string ignored;
-  vold::CaptureConsole(&ignored);
-  vold::ReadParameters(state);
-  vold::CaptureConsole(nullptr);
+  {
+    vold::CapturedOutput ignored;
+    vold::ReadParameters(state);
+  }
   vold::fuzz::Require(state.ContinueRun, "the parameter file is good");
   return state.Parameters;
 }
@@ -115,11 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.TargetImageName = target_name;
   std::string output;
   ForgetErrorLines();
-  CaptureConsole(&output);
-  CaptureImageLines(state);
-  PatchImageLines(state);
-  WriteTargetImage(state);
-  CaptureConsole(nullptr);
+  {
+    CapturedOutput captured;
+    CaptureImageLines(state);
+    PatchImageLines(state);
+    WriteTargetImage(state);
+    output = std::move(captured.output);
+  }
   int status = ErrorLineWritten() ? 1 : 0;
 
   std::string target;

@@ -15,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.ParameterFileName = path;
   state.ShowParameters = true;
   state.ContinueRun = true;
-  std::string output, errors;
-  CaptureConsole(&output);
-  CaptureDiagnostics(&errors);
+  CapturedOutput captured;
   ReadParameters(state);
-  CaptureDiagnostics(nullptr);
-  CaptureConsole(nullptr);
+  const std::string& output = captured.output;
+  const std::string& errors = captured.errors;
 
   const ParameterSet& p = state.Parameters;
   for (const TextLine* call : {&p.SourceCall, &p.DestinationCall})

@@ -10,9 +10,7 @@ namespace vold {
 namespace {
 
 TEST(Diagnostics, WriteCompilerStyleLinesToStandardErrorAndCountWarningsAndErrors) {
-  std::string errors, console;
-  CaptureDiagnostics(&errors);
-  CaptureConsole(&console);
+  CapturedOutput captured;
   ForgetDiagnostics();
   WriteWarningAt("p.txt", 3, "call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used");
   WriteErrorAt("dir/p.txt", 17, "a 17th parameter line");
@@ -20,28 +18,22 @@ TEST(Diagnostics, WriteCompilerStyleLinesToStandardErrorAndCountWarningsAndError
   EXPECT_EQ(DiagnosticCount(), 2u);
   ForgetDiagnostics();
   EXPECT_EQ(DiagnosticCount(), 0u);
-  CaptureConsole(nullptr);
-  CaptureDiagnostics(nullptr);
-  EXPECT_EQ(errors,
+  EXPECT_EQ(captured.errors,
             "p.txt:3: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is "
             "used\r\n"
             "dir/p.txt:17: error: a 17th parameter line\r\n"
             "vold_krt: No such file or directory\r\n");
-  EXPECT_EQ(console, "");
+  EXPECT_EQ(captured.output, "");
 }
 
 TEST(Diagnostics, GoToTheConsoleWhenAskedTo) {
-  std::string errors, console;
-  CaptureDiagnostics(&errors);
-  CaptureConsole(&console);
+  CapturedOutput captured;
   SendDiagnosticsToConsole(true);
   WriteWarningAt("p.txt", 1, "w");
   WriteToolMessage("m");
   SendDiagnosticsToConsole(false);
-  CaptureConsole(nullptr);
-  CaptureDiagnostics(nullptr);
-  EXPECT_EQ(console, "p.txt:1: warning: w\r\nvold_krt: m\r\n");
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(captured.output, "p.txt:1: warning: w\r\nvold_krt: m\r\n");
+  EXPECT_EQ(captured.errors, "");
 }
 
 TEST(Diagnostics, SystemErrorTextGivesTheSystemsWords) {

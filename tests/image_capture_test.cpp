@@ -260,13 +260,11 @@ TEST(CaptureImageLines, GivesTheReasonForEveryRefusal) {
     test::WriteBytes(dir.Path("s.hex"), c.bytes);
     RunState state;
     state.SourceImageName = "s.hex";
-    std::string output, errors;
     test::WorkingIn working(dir.path);
-    CaptureConsole(&output);
-    CaptureDiagnostics(&errors);
+    CapturedOutput captured;
     CaptureImageLines(state);
-    CaptureDiagnostics(nullptr);
-    CaptureConsole(nullptr);
+    const std::string& output = captured.output;
+    const std::string& errors = captured.errors;
     EXPECT_EQ(output, "Reading source hex file s.hex...\r\n" + c.error +
                           (c.error.back() == '"' ? "" : " of Hex file \"s.hex\"") + "\r\n");
     EXPECT_EQ(errors.substr(0, c.reason.size()), c.reason);
@@ -289,12 +287,10 @@ TEST(CaptureImageLines, GivesTheSystemsReasonForASourceThatDoesNotOpen) {
   for (const auto& c : cases) {
     RunState state;
     state.SourceImageName = c.name;
-    std::string output, errors;
-    CaptureConsole(&output);
-    CaptureDiagnostics(&errors);
+    CapturedOutput captured;
     CaptureImageLines(state);
-    CaptureDiagnostics(nullptr);
-    CaptureConsole(nullptr);
+    const std::string& output = captured.output;
+    const std::string& errors = captured.errors;
     EXPECT_EQ(output, "** ERROR: No .Hex file \"" + c.name + "\" found\r\n");
     EXPECT_EQ(errors, "vold_krt: " + c.name + ": " + c.reason + "\r\n");
   }

@@ -163,16 +163,6 @@ ParameterSet SampleParameters() {
   return p;
 }
 
-CapturedOutput::CapturedOutput() {
-  CaptureConsole(&output);
-  CaptureDiagnostics(&errors);
-}
-
-CapturedOutput::~CapturedOutput() {
-  CaptureDiagnostics(nullptr);
-  CaptureConsole(nullptr);
-}
-
 ReadOutcome ReadParameterBytes(const std::string& bytes, bool show) {
   TempDir dir;
   std::string path = dir.Path("Options.txt");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run/run_state.h"
+#include "run/text_files.h"
 
 namespace vold::test {
 
@@ -72,17 +73,7 @@ std::string SampleParameterFile();
 // 4 and of 9 characters, one of them with a blank.
 ParameterSet SampleParameters();
 
-// Keeps what goes to the console and to standard error in `output` and
-// `errors` for as long as it lives, and then sends both back, also when a
-// test ends early.
-struct CapturedOutput {
-  CapturedOutput();
-  ~CapturedOutput();
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-  std::string output;
-  std::string errors;
-};
+using vold::CapturedOutput;
 
 // What ReadParameters makes of a parameter file holding `bytes`, the file
 // named "p.txt" in its diagnostics.

@@ -41,11 +41,10 @@ bool IsOtherMessage(std::string_view line) {
 
 RunOutput RunCaptured(const std::vector<std::string>& arguments) {
   RunOutput result;
-  CaptureConsole(&result.output);
-  CaptureDiagnostics(&result.reasons);
+  CapturedOutput captured;
   result.status = RunDriver(arguments);
-  CaptureConsole(nullptr);
-  CaptureDiagnostics(nullptr);
+  result.output = std::move(captured.output);
+  result.reasons = std::move(captured.errors);
   return result;
 }
 
@@ -91,17 +90,13 @@ bool FindParameterLines(const TextLine& name, ParameterLines& lines) {
   Close(probe);
   // The reader itself finds the lines, so that they are the ones a run
   // takes; what it prints is not wanted here.
-  std::string printed;
-  CaptureConsole(&printed);
-  CaptureDiagnostics(&printed);
+  CapturedOutput unwanted;
   RunState state;
   state.ParameterFileName = name;
   ReadParameters(state, [&](const RunState&, size_t file_line, size_t, const TextLine& line) {
     lines.texts.push_back(line.substr(1));
     lines.file_lines.push_back(file_line);
   });
-  CaptureConsole(nullptr);
-  CaptureDiagnostics(nullptr);
   return true;
 }
 

@@ -414,6 +414,16 @@ void CaptureStandardError(std::string* sink) {
   CaptureWriter(StandardError(), sink);
 }
 
+CapturedOutput::CapturedOutput() {
+  CaptureConsole(&output);
+  CaptureStandardError(&errors);
+}
+
+CapturedOutput::~CapturedOutput() {
+  CaptureStandardError(nullptr);
+  CaptureConsole(nullptr);
+}
+
 void WriteRuntimeFailure(const RuntimeFailure& failure) {
   WriterState& console = *Console().state;
   char line[64];

@@ -130,6 +130,18 @@ void RouteConsole(TextWriter* writer);
 void CaptureConsole(std::string* sink);
 void CaptureStandardError(std::string* sink);
 
+// Keeps what goes to standard output and to standard error in `output` and
+// `errors` for as long as it lives, and then sends both back to their
+// files, also when a failure unwinds past it.
+struct CapturedOutput {
+  CapturedOutput();
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+  std::string output;
+  std::string errors;
+};
+
 // Ends the console's output after `failure`: what it still holds is
 // written, then "Runtime error NNN at OPERATION.". Never throws, since the
 // console itself may be what failed.
