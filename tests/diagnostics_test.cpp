@@ -36,8 +36,19 @@ TEST(Diagnostics, GoToTheConsoleWhenAskedTo) {
   EXPECT_EQ(captured.errors, "");
 }
 
-TEST(Diagnostics, SystemErrorTextGivesTheSystemsWords) {
-  EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+TEST(Diagnostics, AReasonIsThePlatformsTextTheToolsWordsOrTheSystemsWords) {
+  struct Case {
+    platform::Error error;
+    const char* text;
+  } cases[] = {
+      {platform::SystemError("open", ENOENT), "No such file or directory"},
+      {platform::SystemError("write", ENOSPC), "No space left on device"},
+      {platform::OwnError("open", platform::OwnFault::kNotRegularFile), "not a regular file"},
+      {platform::OwnError("lstat", platform::OwnFault::kDanglingLink),
+       "a symbolic link that leads to no file"},
+      {platform::SystemError("CreateFile", EACCES, "the file is in use"), "the file is in use"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::ReasonText(c.error), c.text) << c.error.call;
 }
 
 }  // namespace

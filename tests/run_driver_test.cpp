@@ -133,7 +133,9 @@ TEST_F(InjectedFailure, AFailedRenameOrSyncLeavesTheOldTarget) {
             "Reading source hex file VoldPack.hex...\r\n"
             "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"
             "Vold_KRT v2.2 end.\r\n");
-  EXPECT_EQ(result.errors, "vold_krt: Vold_KRT.hex: " + SystemErrorText(EBUSY) + "\r\n");
+  EXPECT_EQ(result.errors, "vold_krt: Vold_KRT.hex: " +
+                               platform::ReasonText(platform::SystemError("rename", EBUSY)) +
+                               "\r\n");
   EXPECT_EQ(result.status, 1);
   ExpectTargetUntouched();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 
 #include "params/parameter_reader.h"
@@ -200,11 +201,26 @@ TEST(OpenFiles, DirectoriesAndMissingFilesFailToOpen) {
   test::TempDir dir;
   TextReader reader;
   EXPECT_FALSE(OpenForReading(reader, dir.path));
+  EXPECT_EQ(reader.failure.number, EISDIR);
   EXPECT_FALSE(OpenForReading(reader, dir.Path("missing")));
+  EXPECT_EQ(reader.failure.number, ENOENT);
   TextWriter writer;
   EXPECT_FALSE(OpenForWriting(writer, dir.path));
+  EXPECT_EQ(writer.failure.number, EISDIR);
   EXPECT_FALSE(OpenForWriting(writer, dir.Path("no/such/dir/t")));
+  EXPECT_EQ(writer.failure.number, ENOENT);
   EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(OpenFiles, AFileThatIsNoRegularFileFailsWithTheToolsOwnFault) {
+  TextReader reader;
+  platform::FileIdentity identity;
+  EXPECT_FALSE(OpenRegularForReading(reader, "/dev/null", identity));
+  EXPECT_EQ(reader.failure.own, platform::OwnFault::kNotRegularFile);
+  EXPECT_EQ(reader.failure.number, 0);
+  TextWriter writer;
+  EXPECT_FALSE(OpenForWriting(writer, "/dev/null"));
+  EXPECT_EQ(writer.failure.own, platform::OwnFault::kNotRegularFile);
 }
 
 }  // namespace

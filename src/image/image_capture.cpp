@@ -225,9 +225,8 @@ void CaptureImageLines(RunState& state) {
   const TextLine& name = state.SourceImageName;
   TextReader source;
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
-    std::string reason = SystemErrorText(platform::LastError());
     WriteErrorLine("No .Hex file \"", name, "\" found");
-    WriteToolMessage(name + ": " + reason);
+    WriteToolMessage(name + ": " + platform::ReasonText(source.failure));
     return;
   }
   WriteLine(Console(), "Reading source hex file ", name, "...");

@@ -14,8 +14,8 @@ void ReportNotWritten(const RunState& state, const std::string& reason) {
   WriteToolMessage(reason);
 }
 
-std::string SystemReason(const TextLine& name) {
-  return name + ": " + SystemErrorText(platform::LastError());
+std::string SystemReason(const TextLine& name, const platform::Error& error) {
+  return name + ": " + platform::ReasonText(error);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void WriteTargetImage(const RunState& state) {
   TextReader source;
   platform::FileIdentity identity;
   if (!OpenRegularForReading(source, state.SourceImageName, identity)) {
-    ReportNotWritten(state, SystemReason(state.SourceImageName));
+    ReportNotWritten(state, SystemReason(state.SourceImageName, source.failure));
     return;
   }
   const std::string changed =
@@ -67,7 +67,7 @@ void WriteTargetImage(const RunState& state) {
   }
   TextWriter target;
   if (!OpenForWriting(target, state.TargetImageName)) {
-    std::string reason = SystemReason(state.TargetImageName);
+    std::string reason = SystemReason(state.TargetImageName, target.failure);
     Close(source);
     ReportNotWritten(state, reason);
     return;
@@ -80,7 +80,7 @@ void WriteTargetImage(const RunState& state) {
     return;  // the temporary file goes with `target`
   }
   if (!Close(target)) {
-    ReportNotWritten(state, SystemReason(state.TargetImageName));
+    ReportNotWritten(state, SystemReason(state.TargetImageName, target.failure));
     return;
   }
   WriteLine(Console(), "Successful: new parameters stored in ", state.TargetImageName);

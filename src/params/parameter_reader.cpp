@@ -196,9 +196,8 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   ResetParameters(state.Parameters);
   TextReader reader;
   if (!OpenForReading(reader, name)) {
-    int error = platform::LastError();
     WriteErrorLine("No Input file \"", name, "\" found");
-    WriteToolMessage(name + ": " + SystemErrorText(error));
+    WriteToolMessage(name + ": " + platform::ReasonText(reader.failure));
     state.ContinueRun = false;
     return;
   }

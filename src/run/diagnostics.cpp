@@ -1,8 +1,5 @@
 #include "run/diagnostics.h"
 
-#include <cstring>
-
-#include "run/platform.h"
 #include "run/text_files.h"
 
 namespace vold {
@@ -58,17 +55,6 @@ void SendConsoleToStandardError(bool to_standard_error) {
 
 void CaptureDiagnostics(std::string* sink) {
   CaptureStandardError(sink);
-}
-
-std::string SystemErrorText(int error) {
-  switch (error) {
-    case platform::kErrorNotRegularFile:
-      return "not a regular file";
-    case platform::kErrorDanglingLink:
-      return "a symbolic link that leads to no file";
-    default:
-      return std::strerror(error);
-  }
 }
 
 }  // namespace vold

@@ -47,10 +47,6 @@ void SendConsoleToStandardError(bool to_standard_error);
 // standard error); for tests.
 void CaptureDiagnostics(std::string* sink);
 
-// The system's own words for an error number ("No such file or directory"),
-// and the tool's for its own numbers (platform::kErrorNotRegularFile).
-std::string SystemErrorText(int error);
-
 }  // namespace vold
 
 #endif  // VOLD_KRT_RUN_DIAGNOSTICS_H_

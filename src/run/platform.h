@@ -4,8 +4,10 @@
 // replace that keep a target image whole, interruption clean-up, and the
 // command line.
 //
-// Every function that can fail reports it through its result and leaves the
-// system's error number for LastError(); none of them prints or throws.
+// Every function that can fail reports it through its result and fills its
+// last argument, an Error, with why: the failure is built at the system call
+// that failed, and travels as a value from there. None of them prints or
+// throws.
 #ifndef VOLD_KRT_RUN_PLATFORM_H_
 #define VOLD_KRT_RUN_PLATFORM_H_
 
@@ -31,51 +33,76 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// Error numbers of the tool's own, for failures the system has no number
-// for. LastError() gives them as it gives the system's.
-constexpr int kErrorNotRegularFile = -2;  // a pipe, FIFO, socket or device
-constexpr int kErrorDanglingLink = -3;    // a symbolic link that leads to no file
+// Faults the system has no error number for, which the tool names itself.
+enum class OwnFault {
+  kNone,
+  kNotRegularFile,  // a pipe, FIFO, socket or device
+  kDanglingLink,    // a symbolic link that leads to no file
+};
 
-// The error number of the last failed call.
-int LastError();
+// Why a platform call failed. A platform builds it where the call failed,
+// with SystemError(call, number) or OwnError(call, fault):
+//   - `call` names the call or step ("open", "read", "rename"), for people
+//     who debug; it is never printed;
+//   - `number` is a POSIX error number (ENOENT, ENOSPC, ...) on every
+//     platform: a platform whose system has codes of its own maps them to
+//     the nearest one. A runtime error ends the run with it as its status
+//     (101 where IsDiskFull holds). 0 for an OwnFault;
+//   - `text`, when not empty, is the reason in words that the platform
+//     gives instead of the standard words for `number`, e.g. for a code
+//     that has no POSIX counterpart.
+// ReasonText gives the words that a message shows.
+struct Error {
+  const char* call = nullptr;
+  int number = 0;
+  OwnFault own = OwnFault::kNone;
+  std::string text;
+};
+
+Error SystemError(const char* call, int number, std::string text = {});
+Error OwnError(const char* call, OwnFault fault);
+// The reason in words: `text`, else the tool's words for an OwnFault, else
+// the system's words for `number` ("No such file or directory").
+std::string ReasonText(const Error& error);
 // True for the errors that mean the disk (or the size the process may
 // write) is full.
-bool IsDiskFull(int error);
+bool IsDiskFull(const Error& error);
 
 // Opens an existing file for reading. A directory fails to open. With
 // `without_waiting`, a FIFO opens at once instead of waiting for a writer.
-int OpenFileForReading(const std::string& name, bool without_waiting = false);
-bool IdentifyFile(int file, FileIdentity& identity);
+int OpenFileForReading(const std::string& name, bool without_waiting, Error& error);
+bool IdentifyFile(int file, FileIdentity& identity, Error& error);
 // Reads up to `size` bytes. Gives the count, 0 at the end, -1 on failure.
-long ReadSome(int file, char* data, size_t size);
-// Writes all `size` bytes or fails.
-bool WriteAll(int file, const char* data, size_t size);
+long ReadSome(int file, char* data, size_t size, Error& error);
+// Writes all `size` bytes or fails; a write that takes no byte is a full
+// disk (ENOSPC).
+bool WriteAll(int file, const char* data, size_t size, Error& error);
 // Writes up to `size` bytes once. Gives the count written, -1 on failure.
-long WriteSome(int file, const char* data, size_t size);
+long WriteSome(int file, const char* data, size_t size, Error& error);
 // Waits until what was written has reached the disk. Any failure counts.
-bool SyncFile(int file);
+bool SyncFile(int file, Error& error);
 // Asks the system to start writing the given part of a file to the disk
 // now, without waiting, so that the final SyncFile has less left to do.
 // Only a hint: does nothing where the system has no such call.
 void StartWritingOut(int file, unsigned long long offset, unsigned long long length);
-bool CloseFile(int file);
+bool CloseFile(int file, Error& error);
 
 // The file a target name leads to: the name itself, or where a symbolic
 // link (or a chain of them) leads. Fails, without opening anything, when
-// the name is a directory (EISDIR), a dangling link (kErrorDanglingLink)
-// or anything but a regular file (kErrorNotRegularFile). A name that does
+// the name is a directory (EISDIR), a dangling link (kDanglingLink) or
+// anything but a regular file (kNotRegularFile). A name that does
 // not exist gives itself: a new file.
-bool ResolveTarget(const std::string& target, std::string& resolved);
+bool ResolveTarget(const std::string& target, std::string& resolved, Error& error);
 // Creates a new empty file in the directory of `target` (a resolved
 // target), under a name no other process can predict and of at most 255
 // bytes, with the permission bits, and where the process may set them the
 // owner and group, that `target` has (or those of a new file when it does
 // not exist). Fills `temp_name`, which must have room for the name. The
 // file is watched (see below) from the moment it exists.
-int CreateFileBeside(const std::string& target, std::string& temp_name);
+int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error);
 // Puts `temp_name` in the place of `target` in one step: a reader sees
 // either the old target or the whole new one.
-bool RenameOver(const std::string& temp_name, const std::string& target);
+bool RenameOver(const std::string& temp_name, const std::string& target, Error& error);
 void RemoveFile(const std::string& name);
 
 // While a temporary file is watched, an interruption removes it before the

@@ -1,10 +1,11 @@
-// The parts of the platform interface that every system shares: the last
-// error, writing all of a buffer, the watched temporary file, and splitting a command line
-// handed over as one string (built everywhere, so it is tested everywhere).
+// The parts of the platform interface that every system shares: failures
+// and their words, writing all of a buffer, the watched temporary file, and splitting a command
+// line handed over as one string (built everywhere, so it is tested everywhere).
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "run/platform.h"
 
@@ -17,16 +18,33 @@ volatile std::sig_atomic_t watching = 0;
 
 }  // namespace
 
-int LastError() {
-  return errno;
+Error SystemError(const char* call, int number, std::string text) {
+  return Error{call, number, OwnFault::kNone, std::move(text)};
 }
 
-bool WriteAll(int file, const char* data, size_t size) {
+Error OwnError(const char* call, OwnFault fault) {
+  return Error{call, 0, fault, {}};
+}
+
+std::string ReasonText(const Error& error) {
+  if (!error.text.empty()) return error.text;
+  switch (error.own) {
+    case OwnFault::kNotRegularFile:
+      return "not a regular file";
+    case OwnFault::kDanglingLink:
+      return "a symbolic link that leads to no file";
+    case OwnFault::kNone:
+      break;
+  }
+  return std::strerror(error.number);
+}
+
+bool WriteAll(int file, const char* data, size_t size, Error& error) {
   while (size > 0) {
-    long count = WriteSome(file, data, size);
+    long count = WriteSome(file, data, size, error);
     if (count < 0) return false;
     if (count == 0) {
-      errno = ENOSPC;
+      error = SystemError("write", ENOSPC);
       return false;
     }
     data += count;

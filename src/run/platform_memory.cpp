@@ -75,19 +75,11 @@ std::shared_ptr<MemoryFile> Find(const std::string& name) {
   return found == TheStore().files.end() ? nullptr : found->second;
 }
 
-bool Fail(int error) {
-  errno = error;
-  return false;
-}
-
-int FailToOpen(int error) {
-  errno = error;
-  return platform::kNoFile;
-}
-
-long FailToTransfer(int error) {
-  errno = error;
-  return -1;
+// The failure of `call` with `number`, in `error`; gives `result`.
+template <typename Result>
+Result Fail(Result result, platform::Error& error, const char* call, int number) {
+  error = platform::SystemError(call, number);
+  return result;
 }
 
 }  // namespace
@@ -184,23 +176,24 @@ void ClearFailures() {
 
 namespace platform {
 
-bool IsDiskFull(int error) {
-  return error == ENOSPC || error == EFBIG;
+bool IsDiskFull(const Error& error) {
+  return error.number == ENOSPC || error.number == EFBIG;
 }
 
-int OpenFileForReading(const std::string& name, bool) {
-  if (IsKnownDirectory(FullName(name))) return FailToOpen(EISDIR);
+int OpenFileForReading(const std::string& name, bool, Error& error) {
+  if (IsKnownDirectory(FullName(name))) return Fail(kNoFile, error, "open", EISDIR);
   std::shared_ptr<MemoryFile> file = Find(name);
-  if (file == nullptr) return FailToOpen(ENOENT);
+  if (file == nullptr) return Fail(kNoFile, error, "open", ENOENT);
   FileStore& store = TheStore();
   int descriptor = store.next_descriptor++;
   store.open[descriptor] = OpenFile{file, 0};
   return descriptor;
 }
 
-bool IdentifyFile(int file, FileIdentity& identity) {
+bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
   auto found = TheStore().open.find(file);
-  if (found == TheStore().open.end() || found->second.file == nullptr) return Fail(EBADF);
+  if (found == TheStore().open.end() || found->second.file == nullptr)
+    return Fail(false, error, "fstat", EBADF);
   const MemoryFile& memory = *found->second.file;
   identity = FileIdentity{};
   identity.device = 1;
@@ -211,11 +204,12 @@ bool IdentifyFile(int file, FileIdentity& identity) {
   return true;
 }
 
-long ReadSome(int file, char* data, size_t size) {
+long ReadSome(int file, char* data, size_t size, Error& error) {
   auto found = TheStore().open.find(file);
-  if (found == TheStore().open.end() || found->second.file == nullptr) return FailToTransfer(EBADF);
+  if (found == TheStore().open.end() || found->second.file == nullptr)
+    return Fail(-1L, error, "read", EBADF);
   OpenFile& open = found->second;
-  if (open.file->read_error != 0) return FailToTransfer(open.file->read_error);
+  if (open.file->read_error != 0) return Fail(-1L, error, "read", open.file->read_error);
   size_t count =
       std::min(size, open.file->bytes.size() - std::min(open.offset, open.file->bytes.size()));
   std::memcpy(data, open.file->bytes.data() + open.offset, count);
@@ -223,13 +217,14 @@ long ReadSome(int file, char* data, size_t size) {
   return static_cast<long>(count);
 }
 
-long WriteSome(int file, const char* data, size_t size) {
+long WriteSome(int file, const char* data, size_t size, Error& error) {
   if (file == kStandardOutput || file == kStandardError) return static_cast<long>(size);
   FileStore& store = TheStore();
   auto found = store.open.find(file);
-  if (found == store.open.end() || found->second.file == nullptr) return FailToTransfer(EBADF);
+  if (found == store.open.end() || found->second.file == nullptr)
+    return Fail(-1L, error, "write", EBADF);
   if (store.writes_limited) {
-    if (store.writes_left == 0) return FailToTransfer(ENOSPC);
+    if (store.writes_left == 0) return Fail(-1L, error, "write", ENOSPC);
     size = static_cast<size_t>(std::min<unsigned long long>(size, store.writes_left));
     store.writes_left -= size;
   }
@@ -240,27 +235,30 @@ long WriteSome(int file, const char* data, size_t size) {
   return static_cast<long>(size);
 }
 
-bool SyncFile(int) {
-  return TheStore().sync_error == 0 || Fail(TheStore().sync_error);
+bool SyncFile(int, Error& error) {
+  return TheStore().sync_error == 0 || Fail(false, error, "fsync", TheStore().sync_error);
 }
 
 void StartWritingOut(int, unsigned long long, unsigned long long) {}
 
-bool CloseFile(int file) {
-  return TheStore().open.erase(file) > 0 || Fail(EBADF);
+bool CloseFile(int file, Error& error) {
+  return TheStore().open.erase(file) > 0 || Fail(false, error, "close", EBADF);
 }
 
-bool ResolveTarget(const std::string& target, std::string& resolved) {
-  if (IsKnownDirectory(FullName(target))) return Fail(EISDIR);
+bool ResolveTarget(const std::string& target, std::string& resolved, Error& error) {
+  if (IsKnownDirectory(FullName(target))) return Fail(false, error, "lstat", EISDIR);
   std::shared_ptr<MemoryFile> file = Find(target);
-  if (file != nullptr && !file->regular) return Fail(kErrorNotRegularFile);
+  if (file != nullptr && !file->regular) {
+    error = OwnError("lstat", OwnFault::kNotRegularFile);
+    return false;
+  }
   resolved = target;
   return true;
 }
 
-int CreateFileBeside(const std::string& target, std::string& temp_name) {
+int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error) {
   FileStore& store = TheStore();
-  if (!IsKnownDirectory(DirectoryOf(FullName(target)))) return FailToOpen(ENOENT);
+  if (!IsKnownDirectory(DirectoryOf(FullName(target)))) return Fail(kNoFile, error, "open", ENOENT);
   temp_name = target + ".tmp." + std::to_string(store.next_number);
   auto file = std::make_shared<MemoryFile>();
   file->number = store.next_number++;
@@ -271,11 +269,11 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
   return descriptor;
 }
 
-bool RenameOver(const std::string& temp_name, const std::string& target) {
+bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
   FileStore& store = TheStore();
-  if (store.rename_error != 0) return Fail(store.rename_error);
+  if (store.rename_error != 0) return Fail(false, error, "rename", store.rename_error);
   auto found = store.files.find(FullName(temp_name));
-  if (found == store.files.end()) return Fail(ENOENT);
+  if (found == store.files.end()) return Fail(false, error, "rename", ENOENT);
   std::shared_ptr<MemoryFile> file = found->second;
   store.files.erase(found);
   store.files[FullName(target)] = file;

@@ -55,28 +55,33 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool IsDiskFull(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+bool IsDiskFull(const Error& error) {
+  return error.number == ENOSPC || error.number == EDQUOT || error.number == EFBIG;
 }
 
-int OpenFileForReading(const std::string& name, bool without_waiting) {
+int OpenFileForReading(const std::string& name, bool without_waiting, Error& error) {
   int file;
   do file = open(name.c_str(), O_RDONLY | O_CLOEXEC | (without_waiting ? O_NONBLOCK : 0));
   while (file < 0 && errno == EINTR);
-  if (file < 0) return kNoFile;
+  if (file < 0) {
+    error = SystemError("open", errno);
+    return kNoFile;
+  }
   struct stat info;
   if (fstat(file, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    error = SystemError("fstat", S_ISDIR(info.st_mode) ? EISDIR : errno);
     close(file);
-    errno = error;
     return kNoFile;
   }
   return file;
 }
 
-bool IdentifyFile(int file, FileIdentity& identity) {
+bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
   struct stat info;
-  if (fstat(file, &info) != 0) return false;
+  if (fstat(file, &info) != 0) {
+    error = SystemError("fstat", errno);
+    return false;
+  }
   identity.device = static_cast<unsigned long long>(info.st_dev);
   identity.file_number = static_cast<unsigned long long>(info.st_ino);
   identity.size = static_cast<unsigned long long>(info.st_size);
@@ -86,24 +91,27 @@ bool IdentifyFile(int file, FileIdentity& identity) {
   return true;
 }
 
-long ReadSome(int file, char* data, size_t size) {
+long ReadSome(int file, char* data, size_t size, Error& error) {
   ssize_t count;
   do count = read(file, data, size);
   while (count < 0 && errno == EINTR);
+  if (count < 0) error = SystemError("read", errno);
   return static_cast<long>(count);
 }
 
-long WriteSome(int file, const char* data, size_t size) {
+long WriteSome(int file, const char* data, size_t size, Error& error) {
   ssize_t count;
   do count = write(file, data, size);
   while (count < 0 && errno == EINTR);
+  if (count < 0) error = SystemError("write", errno);
   return static_cast<long>(count);
 }
 
-bool SyncFile(int file) {
+bool SyncFile(int file, Error& error) {
   int result;
   do result = fsync(file);
   while (result != 0 && errno == EINTR);
+  if (result != 0) error = SystemError("fsync", errno);
   return result == 0;
 }
 
@@ -116,19 +124,24 @@ void StartWritingOut(int file, unsigned long long offset, unsigned long long len
 #endif
 }
 
-bool CloseFile(int file) {
-  return close(file) == 0 || errno == EINTR;
+bool CloseFile(int file, Error& error) {
+  if (close(file) == 0 || errno == EINTR) return true;
+  error = SystemError("close", errno);
+  return false;
 }
 
-bool ResolveTarget(const std::string& target, std::string& resolved) {
+bool ResolveTarget(const std::string& target, std::string& resolved, Error& error) {
   std::string path = target;
   constexpr int kMostLinks = 40;  // as the system allows in one path
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) {
-      if (errno != ENOENT) return false;
+      if (errno != ENOENT) {
+        error = SystemError("lstat", errno);
+        return false;
+      }
       if (links > 0) {
-        errno = kErrorDanglingLink;
+        error = OwnError("lstat", OwnFault::kDanglingLink);
         return false;
       }
       resolved = path;  // a new file
@@ -139,16 +152,19 @@ bool ResolveTarget(const std::string& target, std::string& resolved) {
       return true;
     }
     if (S_ISDIR(info.st_mode)) {
-      errno = EISDIR;
+      error = SystemError("lstat", EISDIR);
       return false;
     }
     if (!S_ISLNK(info.st_mode)) {
-      errno = kErrorNotRegularFile;
+      error = OwnError("lstat", OwnFault::kNotRegularFile);
       return false;
     }
     std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
     ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length < 0) return false;
+    if (length < 0) {
+      error = SystemError("readlink", errno);
+      return false;
+    }
     link.resize(static_cast<size_t>(length));
     if (link.empty() || link[0] == '/') {
       path = link;
@@ -157,11 +173,11 @@ bool ResolveTarget(const std::string& target, std::string& resolved) {
       path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
     }
   }
-  errno = ELOOP;
+  error = SystemError("readlink", ELOOP);
   return false;
 }
 
-int CreateFileBeside(const std::string& target, std::string& temp_name) {
+int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error) {
   static const char kSuffix[] = ".tmp.XXXXXX";
   constexpr size_t kSuffixLength = sizeof kSuffix - 1;
   // The temporary name must be a name the file system takes: the target's
@@ -179,8 +195,10 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
   if (file >= 0) WatchTemporaryFile(temp_name);
   int create_error = errno;
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  errno = create_error;
-  if (file < 0) return kNoFile;
+  if (file < 0) {
+    error = SystemError("mkostemp", create_error);
+    return kNoFile;
+  }
   struct stat info;
   bool exists = stat(target.c_str(), &info) == 0;
   mode_t mode = exists ? (info.st_mode & 07777) : ModeForNewFile();
@@ -200,18 +218,20 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
     }
   }
   if (fchmod(file, mode) != 0) {
-    int error = errno;
+    error = SystemError("fchmod", errno);
     close(file);
     unlink(temp_name.c_str());
     UnwatchTemporaryFile();
-    errno = error;
     return kNoFile;
   }
   return file;
 }
 
-bool RenameOver(const std::string& temp_name, const std::string& target) {
-  if (rename(temp_name.c_str(), target.c_str()) != 0) return false;
+bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
+  if (rename(temp_name.c_str(), target.c_str()) != 0) {
+    error = SystemError("rename", errno);
+    return false;
+  }
   SyncDirectoryOf(target);
   return true;
 }

@@ -25,23 +25,21 @@ BOOL WINAPI RemoveWatchedFileAndExit(DWORD event) {
   return TRUE;
 }
 
-void SetErrnoFromLastError() {
+// The failure of the Win32 call `call` just made, as the POSIX error
+// number nearest to its code.
+Error ErrorFromLastError(const char* call) {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      errno = ENOENT;
-      break;
+      return SystemError(call, ENOENT);
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      errno = EEXIST;
-      break;
+      return SystemError(call, EEXIST);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      errno = ENOSPC;
-      break;
+      return SystemError(call, ENOSPC);
     default:
-      errno = EACCES;
-      break;
+      return SystemError(call, EACCES);
   }
 }
 
@@ -63,33 +61,37 @@ bool IsDirectory(const std::string& name) {
 
 }  // namespace
 
-bool IsDiskFull(int error) {
-  return error == ENOSPC || error == EFBIG;
+bool IsDiskFull(const Error& error) {
+  return error.number == ENOSPC || error.number == EFBIG;
 }
 
 // Opening never waits for a writer here, so `without_waiting` changes
 // nothing.
-int OpenFileForReading(const std::string& name, bool) {
+int OpenFileForReading(const std::string& name, bool, Error& error) {
   if (IsDirectory(name)) {
-    errno = EISDIR;
+    error = SystemError("GetFileAttributes", EISDIR);
     return kNoFile;
   }
   int file = _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  return file < 0 ? kNoFile : file;
+  if (file < 0) {
+    error = SystemError("_open", errno);
+    return kNoFile;
+  }
+  return file;
 }
 
-bool IdentifyFile(int file, FileIdentity& identity) {
+bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE) {
-    errno = EBADF;
+    error = SystemError("_get_osfhandle", EBADF);
     return false;
   }
   identity = FileIdentity{};
   identity.regular = GetFileType(handle) == FILE_TYPE_DISK;
   if (!identity.regular) return true;
   if (!GetFileInformationByHandle(handle, &info)) {
-    SetErrnoFromLastError();
+    error = ErrorFromLastError("GetFileInformationByHandle");
     return false;
   }
   identity.device = info.dwVolumeSerialNumber;
@@ -105,48 +107,57 @@ bool IdentifyFile(int file, FileIdentity& identity) {
   return true;
 }
 
-long ReadSome(int file, char* data, size_t size) {
+long ReadSome(int file, char* data, size_t size, Error& error) {
   unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-  return _read(file, data, count);
+  int result = _read(file, data, count);
+  if (result < 0) error = SystemError("_read", errno);
+  return result;
 }
 
-long WriteSome(int file, const char* data, size_t size) {
+long WriteSome(int file, const char* data, size_t size, Error& error) {
   unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-  return _write(file, data, count);
+  int result = _write(file, data, count);
+  if (result < 0) error = SystemError("_write", errno);
+  return result;
 }
 
-bool SyncFile(int file) {
-  return _commit(file) == 0;
+bool SyncFile(int file, Error& error) {
+  if (_commit(file) == 0) return true;
+  error = SystemError("_commit", errno);
+  return false;
 }
 
 void StartWritingOut(int, unsigned long long, unsigned long long) {}
 
-bool CloseFile(int file) {
-  return _close(file) == 0;
+bool CloseFile(int file, Error& error) {
+  if (_close(file) == 0) return true;
+  error = SystemError("_close", errno);
+  return false;
 }
 
 // Links are not followed here: the name is replaced as it is.
-bool ResolveTarget(const std::string& target, std::string& resolved) {
+bool ResolveTarget(const std::string& target, std::string& resolved, Error& error) {
   if (IsDirectory(target)) {
-    errno = EISDIR;
+    error = SystemError("GetFileAttributes", EISDIR);
     return false;
   }
   resolved = target;
   return true;
 }
 
-int CreateFileBeside(const std::string& target, std::string& temp_name) {
+int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = target + ".tmp." + RandomSuffix();
     HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      SetErrnoFromLastError();
+      error = ErrorFromLastError("CreateFile");
       return kNoFile;
     }
     int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (file < 0) {
+      error = SystemError("_open_osfhandle", errno);
       CloseHandle(handle);
       DeleteFileA(name.c_str());
       return kNoFile;
@@ -155,15 +166,15 @@ int CreateFileBeside(const std::string& target, std::string& temp_name) {
     WatchTemporaryFile(temp_name);
     return file;
   }
-  errno = EEXIST;
+  error = SystemError("CreateFile", EEXIST);
   return kNoFile;
 }
 
-bool RenameOver(const std::string& temp_name, const std::string& target) {
+bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
   if (MoveFileExA(temp_name.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
-  SetErrnoFromLastError();
+  error = ErrorFromLastError("MoveFileEx");
   return false;
 }
 

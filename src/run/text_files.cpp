@@ -33,7 +33,8 @@ struct ReaderState {
   bool exhausted = false;
 
   ~ReaderState() {
-    if (file != platform::kNoFile) platform::CloseFile(file);
+    platform::Error ignored;
+    if (file != platform::kNoFile) platform::CloseFile(file, ignored);
   }
 };
 
@@ -50,7 +51,8 @@ struct WriterState {
 
   ~WriterState() {
     if (temp_name.empty()) return;
-    if (file != platform::kNoFile) platform::CloseFile(file);
+    platform::Error ignored;
+    if (file != platform::kNoFile) platform::CloseFile(file, ignored);
     // Unwatched only once it is gone, so that an interruption in between
     // still removes it.
     platform::RemoveFile(temp_name);
@@ -66,21 +68,21 @@ constexpr size_t kConsoleBufferSize = 4096;
 // written, so that the disk works while the tool copies.
 constexpr unsigned long long kWriteOutStep = 8 << 20;
 
-// The failure of the system call just made, in `operation`.
-[[noreturn]] void Fail(const char* operation) {
-  int error = platform::LastError();
-  if (error == 0) error = EIO;  // never let a failure end the run with status 0
-  throw RuntimeFailure{platform::IsDiskFull(error) ? 101 : error, operation};
+// Ends the run after `error`, a failure in `operation`.
+[[noreturn]] void Fail(const platform::Error& error, const char* operation) {
+  int status = platform::IsDiskFull(error) ? 101 : error.number;
+  if (status == 0) status = EIO;  // never let a failure end the run with status 0
+  throw RuntimeFailure{status, operation};
 }
 
-// Hands `count` bytes at `data` on to the file; false when they could not
-// be written.
-bool Send(WriterState& writer, const char* data, size_t count) {
+// Hands `count` bytes at `data` on to the file; false, with `error` filled,
+// when they could not be written.
+bool Send(WriterState& writer, const char* data, size_t count, platform::Error& error) {
   if (writer.memory != nullptr) {
     writer.memory->append(data, count);
     return true;
   }
-  if (!platform::WriteAll(writer.file, data, count)) return false;
+  if (!platform::WriteAll(writer.file, data, count, error)) return false;
   writer.written += count;
   if (!writer.temp_name.empty() && writer.written - writer.sent_to_disk >= kWriteOutStep) {
     platform::StartWritingOut(writer.file, writer.sent_to_disk,
@@ -92,21 +94,21 @@ bool Send(WriterState& writer, const char* data, size_t count) {
 
 // Hands the buffered bytes on; false when they could not be written (they
 // are dropped all the same).
-bool Flush(WriterState& writer) {
+bool Flush(WriterState& writer, platform::Error& error) {
   if (writer.used == 0) return true;
   size_t count = writer.used;
   writer.used = 0;
-  return Send(writer, writer.buffer.data(), count);
+  return Send(writer, writer.buffer.data(), count, error);
 }
 
-bool Append(WriterState& writer, std::string_view bytes) {
+bool Append(WriterState& writer, std::string_view bytes, platform::Error& error) {
   if (writer.buffer.empty()) writer.buffer.resize(kConsoleBufferSize);
   // A piece of half the buffer or more (a run of copied lines, mostly) is
   // handed on where it lies rather than copied through the buffer.
   if (bytes.size() >= writer.buffer.size() / 2)
-    return Flush(writer) && Send(writer, bytes.data(), bytes.size());
+    return Flush(writer, error) && Send(writer, bytes.data(), bytes.size(), error);
   while (!bytes.empty()) {
-    if (writer.used == writer.buffer.size() && !Flush(writer)) return false;
+    if (writer.used == writer.buffer.size() && !Flush(writer, error)) return false;
     size_t count = std::min(bytes.size(), writer.buffer.size() - writer.used);
     std::memcpy(writer.buffer.data() + writer.used, bytes.data(), count);
     writer.used += count;
@@ -117,7 +119,8 @@ bool Append(WriterState& writer, std::string_view bytes) {
 
 // Bytes of lines being copied.
 void AppendCopied(WriterState& writer, std::string_view bytes) {
-  if (!Append(writer, bytes)) Fail("WriteLine");
+  platform::Error error;
+  if (!Append(writer, bytes, error)) Fail(error, "WriteLine");
 }
 
 // Makes sure at least one unread byte is in the buffer, unless the file is
@@ -127,8 +130,9 @@ bool Fill(ReaderState& reader) {
   if (reader.next < reader.end) return true;
   reader.next = reader.end = 0;
   if (reader.exhausted || reader.file == platform::kNoFile) return false;
-  long count = platform::ReadSome(reader.file, reader.buffer.data(), reader.buffer.size());
-  if (count < 0) Fail("ReadLine");
+  platform::Error error;
+  long count = platform::ReadSome(reader.file, reader.buffer.data(), reader.buffer.size(), error);
+  if (count < 0) Fail(error, "ReadLine");
   if (count == 0) reader.exhausted = true;
   reader.end = static_cast<size_t>(count);
   return count > 0;
@@ -145,9 +149,10 @@ bool Refill(ReaderState& reader) {
   std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, unread);
   reader.next = 0;
   reader.end = unread;
-  long count =
-      platform::ReadSome(reader.file, reader.buffer.data() + unread, reader.buffer.size() - unread);
-  if (count < 0) Fail("ReadLine");
+  platform::Error error;
+  long count = platform::ReadSome(reader.file, reader.buffer.data() + unread,
+                                  reader.buffer.size() - unread, error);
+  if (count < 0) Fail(error, "ReadLine");
   if (count == 0) reader.exhausted = true;
   reader.end += static_cast<size_t>(count);
   return count > 0;
@@ -232,19 +237,21 @@ ReaderState& StartReading(TextReader& reader) {
 
 bool OpenForReading(TextReader& reader, const TextLine& name) {
   ReaderState& state = StartReading(reader);
-  state.file = platform::OpenFileForReading(name);
+  state.file = platform::OpenFileForReading(name, false, reader.failure);
   return state.file != platform::kNoFile;
 }
 
 bool OpenRegularForReading(TextReader& reader, const TextLine& name,
                            platform::FileIdentity& identity) {
   ReaderState& state = StartReading(reader);
-  int file = platform::OpenFileForReading(name, true);
+  int file = platform::OpenFileForReading(name, true, reader.failure);
   if (file == platform::kNoFile) return false;
-  if (!platform::IdentifyFile(file, identity) || !identity.regular) {
-    int error = identity.regular ? platform::LastError() : platform::kErrorNotRegularFile;
-    platform::CloseFile(file);
-    errno = error;
+  bool identified = platform::IdentifyFile(file, identity, reader.failure);
+  if (!identified || !identity.regular) {
+    if (identified)
+      reader.failure = platform::OwnError("fstat", platform::OwnFault::kNotRegularFile);
+    platform::Error ignored;
+    platform::CloseFile(file, ignored);
     return false;
   }
   state.file = file;
@@ -253,7 +260,8 @@ bool OpenRegularForReading(TextReader& reader, const TextLine& name,
 
 platform::FileIdentity CurrentIdentity(TextReader& reader) {
   platform::FileIdentity identity;
-  if (!platform::IdentifyFile(reader.state->file, identity)) Fail("ReadLine");
+  platform::Error error;
+  if (!platform::IdentifyFile(reader.state->file, identity, error)) Fail(error, "ReadLine");
   return identity;
 }
 
@@ -316,12 +324,13 @@ void Close(TextReader& reader) {
   int file = state.file;
   state.file = platform::kNoFile;
   state.buffer = {};
-  if (file != platform::kNoFile && !platform::CloseFile(file)) Fail("Close");
+  platform::Error error;
+  if (file != platform::kNoFile && !platform::CloseFile(file, error)) Fail(error, "Close");
 }
 
 bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   if (name.empty()) {
-    errno = ENOENT;
+    writer.failure = platform::SystemError("open", ENOENT);
     return false;
   }
   // Everything is made before the temporary file is, so that running out
@@ -330,11 +339,11 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   state.buffer.resize(kFileBufferSize);
   state.used = 0;
   std::string target;
-  if (!platform::ResolveTarget(name, target)) return false;
+  if (!platform::ResolveTarget(name, target, writer.failure)) return false;
   std::string temp_name;
   temp_name.reserve(target.size() + 32);
   state.temp_name.reserve(temp_name.capacity());
-  int file = platform::CreateFileBeside(target, temp_name);
+  int file = platform::CreateFileBeside(target, temp_name, writer.failure);
   if (file == platform::kNoFile) return false;
   state.file = file;
   state.temp_name.swap(temp_name);
@@ -372,11 +381,12 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
 
 bool Close(TextWriter& writer) {
   WriterState& state = *writer.state;
-  if (!Flush(state) || !platform::SyncFile(state.file)) Fail("Close");
+  platform::Error error;
+  if (!Flush(state, error) || !platform::SyncFile(state.file, error)) Fail(error, "Close");
   int file = state.file;
   state.file = platform::kNoFile;
-  if (!platform::CloseFile(file)) Fail("Close");
-  if (!platform::RenameOver(state.temp_name, state.target_name)) return false;
+  if (!platform::CloseFile(file, error)) Fail(error, "Close");
+  if (!platform::RenameOver(state.temp_name, state.target_name, writer.failure)) return false;
   platform::UnwatchTemporaryFile();
   state.temp_name.clear();
   return true;
@@ -384,9 +394,10 @@ bool Close(TextWriter& writer) {
 
 void WriteText(TextWriter& writer, std::string_view text, bool end_line) {
   WriterState& state = *writer.state;
-  if (!Append(state, text) || (end_line && !Append(state, "\r\n")) ||
-      (state.flush_each_line && !Flush(state)))
-    Fail(end_line ? "WriteLine" : "Write");
+  platform::Error error;
+  if (!Append(state, text, error) || (end_line && !Append(state, "\r\n", error)) ||
+      (state.flush_each_line && !Flush(state, error)))
+    Fail(error, end_line ? "WriteLine" : "Write");
 }
 
 TextWriter& Console() {
@@ -431,9 +442,10 @@ void WriteRuntimeFailure(const RuntimeFailure& failure) {
                              failure.operation);
   try {
     // What cannot be written is dropped: the line is the run's last word.
-    Flush(console);
-    Append(console, std::string_view(line, static_cast<size_t>(length)));
-    Flush(console);
+    platform::Error ignored;
+    Flush(console, ignored);
+    Append(console, std::string_view(line, static_cast<size_t>(length)), ignored);
+    Flush(console, ignored);
   } catch (...) {
     console.used = 0;  // out of memory for a captured console
   }

@@ -51,6 +51,7 @@ struct TextReader {
   TextReader();
   ~TextReader();
   std::unique_ptr<ReaderState> state;  // also makes a reader not copyable
+  platform::Error failure;             // why the last open failed
 };
 
 // A file being written. A writer opened by OpenForWriting writes into a
@@ -60,12 +61,14 @@ struct TextWriter {
   TextWriter();
   ~TextWriter();
   std::unique_ptr<WriterState> state;
+  platform::Error failure;  // why the last open, or putting in place, failed
 };
 
+// Opens `name`; false, with `reader.failure` saying why, when it cannot.
 bool OpenForReading(TextReader& reader, const TextLine& name);
 // OpenForReading for a file that is read twice and must be the same file
 // both times: only a regular file opens (a pipe, FIFO or device fails with
-// platform::kErrorNotRegularFile, without waiting for a writer), and
+// platform::OwnFault::kNotRegularFile, without waiting for a writer), and
 // `identity` describes it.
 bool OpenRegularForReading(TextReader& reader, const TextLine& name,
                            platform::FileIdentity& identity);
@@ -92,8 +95,8 @@ void SkipLine(TextReader& reader);
 void Close(TextReader& reader);
 
 // Creates a new empty temporary file beside the file `name` leads to (the
-// file itself, or where a symbolic link leads). Fails, leaving the reason
-// for platform::LastError(), when it cannot be created or when `name` is a
+// file itself, or where a symbolic link leads). Fails, with the reason in
+// `writer.failure`, when it cannot be created or when `name` is a
 // directory, a dangling link or not a regular file, which is never opened.
 bool OpenForWriting(TextWriter& writer, const TextLine& name);
 // Copies the next line of `reader` to `writer`, ending it in CR LF, without
@@ -107,8 +110,8 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer);
 void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
-// in place, in which case the target is unchanged, platform::LastError()
-// says why, and the temporary file goes with the writer.
+// in place, in which case the target is unchanged, `writer.failure` says
+// why, and the temporary file goes with the writer.
 bool Close(TextWriter& writer);
 
 // Writes `text` as it is, then CR LF when `end_line`; the one writer that
