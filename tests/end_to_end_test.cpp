@@ -252,7 +252,11 @@ TEST_F(EndToEnd, MissingParameterFileReadsNoImage) {
   RunResult result = Run({"/v", "VoldPack.hex"});
   EXPECT_EQ(result.output,
             "** ERROR: No Input file \"Options.txt\" found\r\nVold_KRT v2.2 end.\r\n");
-  EXPECT_EQ(result.errors, "vold_krt: Options.txt: No such file or directory\r\n");
+  EXPECT_EQ(result.errors,
+            "vold_krt: Options.txt: No such file or directory\r\n"
+            "vold_krt: Options.txt is the default parameter file; run vold_krt in the folder "
+            "that holds it, or name the files: vold_krt PARAMETER_FILE SOURCE_IMAGE "
+            "TARGET_IMAGE (see vold_krt --help)\r\n");
   EXPECT_EQ(result.status, 1);
   ExpectOnly({"VoldPack.hex"});
 }

@@ -30,6 +30,11 @@ TEST(ParseCommandLine, FillsNamesAndFlagFromDefaultsAndArguments) {
       {{"p.txt", "", ""}, "p.txt", "VoldPack.hex", "Vold_KRT.hex", false},
       {{"p.txt", "s.hex", "t.hex", "extra", "more"}, "p.txt", "s.hex", "t.hex", false},
       {{"/v "}, "/v ", "VoldPack.hex", "Vold_KRT.hex", false},
+      // The first "--" is left out, and what follows it is a name.
+      {{"--", "/v"}, "/v", "VoldPack.hex", "Vold_KRT.hex", false},
+      {{"--", "-p.txt", "s.hex", "t.hex"}, "-p.txt", "s.hex", "t.hex", false},
+      {{"/v", "--", "a.hex", "--"}, "Options.txt", "a.hex", "--", true},
+      {{"p.txt", "--", "s.hex"}, "p.txt", "s.hex", "Vold_KRT.hex", false},
   };
   for (const CommandLineCase& c : cases) {
     RunState state;

@@ -4,6 +4,7 @@
 
 #include "image/hex_text.h"
 #include "run/diagnostics.h"
+#include "run/guidance.h"
 #include "run/line_end.h"
 #include "run/messages.h"
 #include "run/text_files.h"
@@ -227,6 +228,8 @@ void CaptureImageLines(RunState& state) {
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
     WriteErrorLine("No .Hex file \"", name, "\" found");
     WriteToolMessage(name + ": " + platform::ReasonText(source.failure));
+    if (state.Given.source_image_by_default)
+      HintAtMissingDefault(state.Given, name, state.Given.image, source.failure);
     return;
   }
   WriteLine(Console(), "Reading source hex file ", name, "...");

@@ -7,6 +7,7 @@
 #include "params/parameter_warnings.h"
 #include "params/text_helpers.h"
 #include "run/diagnostics.h"
+#include "run/guidance.h"
 #include "run/messages.h"
 #include "run/platform.h"
 #include "run/text_files.h"
@@ -198,6 +199,8 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   if (!OpenForReading(reader, name)) {
     WriteErrorLine("No Input file \"", name, "\" found");
     WriteToolMessage(name + ": " + platform::ReasonText(reader.failure));
+    if (state.Given.parameter_file_by_default)
+      HintAtMissingDefault(state.Given, name, "parameter file", reader.failure);
     state.ContinueRun = false;
     return;
   }

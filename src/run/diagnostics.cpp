@@ -9,16 +9,21 @@ size_t diagnostic_count = 0;
 bool diagnostics_to_console = false;
 
 template <typename... Parts>
-void WriteDiagnosticLine(const Parts&... parts) {
-  if (diagnostics_to_console) {
-    WriteLine(Console(), parts...);
-    return;
-  }
+void WriteToStandardError(const Parts&... parts) {
   try {
     WriteLine(StandardError(), parts...);
   } catch (const RuntimeFailure&) {
     // Standard error is closed or full: the reason is lost.
   }
+}
+
+template <typename... Parts>
+void WriteDiagnosticLine(const Parts&... parts) {
+  if (diagnostics_to_console) {
+    WriteLine(Console(), parts...);
+    return;
+  }
+  WriteToStandardError(parts...);
 }
 
 }  // namespace
@@ -35,6 +40,11 @@ void WriteErrorAt(std::string_view file_name, size_t line, std::string_view text
 
 void WriteToolMessage(std::string_view text) {
   WriteDiagnosticLine("vold_krt: ", text);
+}
+
+// A hint is no part of a report, so it never goes to the console.
+void WriteHint(std::string_view text) {
+  WriteToStandardError("vold_krt: ", text);
 }
 
 size_t DiagnosticCount() {

@@ -30,6 +30,10 @@ void WriteWarningAt(std::string_view file_name, size_t line, std::string_view te
 void WriteErrorAt(std::string_view file_name, size_t line, std::string_view text);
 // "vold_krt: TEXT".
 void WriteToolMessage(std::string_view text);
+// "vold_krt: TEXT", for a hint that only makes sense to a user at a
+// terminal (how to run the tool, "see vold_krt --help"); always to
+// standard error, and not counted.
+void WriteHint(std::string_view text);
 
 // How many warnings and errors (not tool messages) were written since the
 // last ForgetDiagnostics.

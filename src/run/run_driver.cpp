@@ -11,6 +11,7 @@
 #include "params/parameter_check.h"
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
+#include "run/guidance.h"
 #include "run/messages.h"
 #include "run/text_files.h"
 #include "run/usage.h"
@@ -23,9 +24,9 @@ enum class Command { kPatch, kHelp, kVersion, kInspect, kCheck, kExtract };
 
 // "/?" cannot name a Windows file, so there it asks for help; elsewhere it
 // stays a parameter file name.
-Command CommandOf(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
-  if (arguments.empty()) return Command::kPatch;
-  const std::string& first = arguments[0];
+Command CommandOf(const CommandLine& line, platform::CommandLineStyle style) {
+  if (line.arguments.empty() || !line.MayBeOption(0)) return Command::kPatch;
+  const std::string& first = line.arguments[0];
   if (first == "--help" || first == "-h") return Command::kHelp;
   if (first == "/?" && style == platform::CommandLineStyle::kWindows) return Command::kHelp;
   if (first == "--version") return Command::kVersion;
@@ -44,14 +45,34 @@ void RunStages(RunState& state) {
   WriteTargetImage(state);
 }
 
+// The names of a normal run, or the image that an option names second.
+void ParseNames(RunState& state, const CommandLine& line) {
+  const std::vector<std::string>& arguments = line.arguments;
+  auto named = [&](size_t i) { return i < arguments.size() && !arguments[i].empty(); };
+  state.ParameterFileName = "Options.txt";
+  state.SourceImageName = "VoldPack.hex";
+  state.TargetImageName = "Vold_KRT.hex";
+  state.ShowParameters = named(0) && arguments[0] == "/v" && line.MayBeOption(0);
+  state.Given = NamesGiven{};
+  state.Given.parameter_file_by_default = !named(0) || state.ShowParameters;
+  state.Given.source_image_by_default = !named(1);
+  if (!state.Given.parameter_file_by_default) state.ParameterFileName = arguments[0];
+  if (named(1)) state.SourceImageName = arguments[1];
+  if (named(2)) state.TargetImageName = arguments[2];
+}
+
 // A normal run or an inspection, each ended by the closing line. The image
 // to inspect is named second, where a normal run names its source.
-void RunOnFiles(const std::vector<std::string>& arguments, Command command) {
+void RunOnFiles(const CommandLine& line, Command command) {
   RunState state;
-  ParseCommandLine(state, arguments);
+  ParseNames(state, line);
   if (command == Command::kInspect) {
+    state.Given.form = "vold_krt --inspect IMAGE";
+    state.Given.image = "image";
+    HintAtArguments(line, 2, "--inspect");
     InspectImage(state);
   } else {
+    HintAtArguments(line, 3, "");
     RunStages(state);
   }
   WriteLine(Console(), kVersionLine, " end.");
@@ -59,19 +80,27 @@ void RunOnFiles(const std::vector<std::string>& arguments, Command command) {
 
 // A check of the parameter file named second (default Options.txt). Its
 // status also tells whether the file gave a warning.
-int RunCheck(const std::vector<std::string>& arguments) {
+int RunCheck(const CommandLine& line) {
   RunState state;
-  ParseCommandLine(state, {});
-  if (arguments.size() > 1 && !arguments[1].empty()) state.ParameterFileName = arguments[1];
+  ParseNames(state, {});
+  state.Given.form = "vold_krt --check PARAMETER_FILE";
+  if (line.arguments.size() > 1 && !line.arguments[1].empty()) {
+    state.ParameterFileName = line.arguments[1];
+    state.Given.parameter_file_by_default = false;
+  }
+  HintAtArguments(line, 2, "--check");
   return CheckParameters(state) ? 0 : 1;
 }
 
 // The parameter file of the image named second goes to standard output,
 // alone: every console line of the command goes to standard error.
-int RunExtract(const std::vector<std::string>& arguments) {
+int RunExtract(const CommandLine& line) {
   SendConsoleToStandardError(true);
   RunState state;
-  ParseCommandLine(state, arguments);
+  ParseNames(state, line);
+  state.Given.form = "vold_krt --extract IMAGE FILE";
+  state.Given.image = "image";
+  HintAtArguments(line, 3, "--extract");
   std::string file;
   if (!ExtractParameterFile(state, file)) return 1;
   Write(StandardOutput(), file);
@@ -81,18 +110,7 @@ int RunExtract(const std::vector<std::string>& arguments) {
 }  // namespace
 
 void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments) {
-  state.ParameterFileName = "Options.txt";
-  state.SourceImageName = "VoldPack.hex";
-  state.TargetImageName = "Vold_KRT.hex";
-  state.ShowParameters = false;
-  if (arguments.empty()) return;
-  if (arguments[0] == "/v") {
-    state.ShowParameters = true;
-  } else if (!arguments[0].empty()) {
-    state.ParameterFileName = arguments[0];
-  }
-  if (arguments.size() > 1 && !arguments[1].empty()) state.SourceImageName = arguments[1];
-  if (arguments.size() > 2 && !arguments[2].empty()) state.TargetImageName = arguments[2];
+  ParseNames(state, ReadCommandLine(arguments));
 }
 
 int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
@@ -103,7 +121,8 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
   SendConsoleToStandardError(false);
   int status = 0;
   try {
-    switch (Command command = CommandOf(arguments, style)) {
+    const CommandLine line = ReadCommandLine(arguments);
+    switch (Command command = CommandOf(line, style)) {
       case Command::kHelp:
         WriteUsage(style);
         break;
@@ -112,14 +131,14 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
         break;
       case Command::kInspect:
       case Command::kPatch:
-        RunOnFiles(arguments, command);
+        RunOnFiles(line, command);
         status = ErrorLineWritten() ? 1 : 0;
         break;
       case Command::kCheck:
-        status = RunCheck(arguments);
+        status = RunCheck(line);
         break;
       case Command::kExtract:
-        status = RunExtract(arguments);
+        status = RunExtract(line);
         break;
     }
   } catch (const RuntimeFailure& failure) {

@@ -12,7 +12,8 @@
 namespace vold {
 
 // Sets the three file names (defaults first, then the non-empty arguments)
-// and ShowParameters. Arguments after the third are ignored.
+// and ShowParameters. The first "--" is left out, and an argument after it
+// is a name, never "/v". Arguments after the third are ignored.
 void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments);
 
 // Runs the tool on the arguments after the program name, read by the

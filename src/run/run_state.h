@@ -56,6 +56,16 @@ struct ParameterSet {
 constexpr int kImageLineCount = 7;
 using ImageLines = std::array<TextLine, kImageLineCount>;
 
+// Which names the command line left at their defaults, and how the
+// command is written, for the hint that tells a user whose default file is
+// missing how to run the tool.
+struct NamesGiven {
+  bool parameter_file_by_default = false;
+  bool source_image_by_default = false;
+  const char* form = "vold_krt PARAMETER_FILE SOURCE_IMAGE TARGET_IMAGE";
+  const char* image = "source image";  // what the command calls its image
+};
+
 struct RunState {
   TextLine ParameterFileName;
   TextLine SourceImageName;
@@ -72,6 +82,7 @@ struct RunState {
   // The source image as capture read it, so that write-back can tell it
   // reads the same file, unchanged.
   platform::FileIdentity SourceIdentity;
+  NamesGiven Given;
 };
 
 }  // namespace vold

@@ -1,0 +1,233 @@
+// Runs the built tool as a new user does, with the mistakes of a first try,
+// and checks the hints on standard error: standard output and the exit
+// status stay what they were without the hints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace vold {
+namespace {
+
+using test::RunResult;
+
+// Which files the folder holds before the run: P the parameter file
+// Options.txt, I the source image VoldPack.hex, D a parameter file whose
+// name begins with a dash, -p.txt.
+struct Folder {
+  const char* files;
+};
+
+struct HintCase {
+  Folder folder;
+  std::vector<std::string> arguments;
+  std::string output;  // standard output, exactly
+  std::string errors;  // standard error, exactly
+  int status;
+  // When given, the run's standard output must be that of these arguments
+  // instead of `output`.
+  std::vector<std::string> same_output_as = {};
+};
+
+class Guidance : public testing::Test {
+ protected:
+  void Prepare(Folder folder) {
+    std::string files = folder.files;
+    if (files.find('P') != std::string::npos)
+      test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile());
+    if (files.find('I') != std::string::npos)
+      test::WriteBytes(dir_.Path("VoldPack.hex"), test::JoinLines(test::MakeImageLines(40, 20)));
+    if (files.find('D') != std::string::npos)
+      test::WriteBytes(dir_.Path("-p.txt"), test::SampleParameterFile());
+  }
+  RunResult Run(const std::vector<std::string>& arguments) {
+    return test::RunBinary(dir_.path, arguments);
+  }
+  void ExpectRuns(const std::vector<HintCase>& cases) {
+    for (const HintCase& c : cases) {
+      test::TempDir fresh;
+      dir_.path.swap(fresh.path);  // each case in a folder of its own
+      Prepare(c.folder);
+      SCOPED_TRACE(testing::PrintToString(c.arguments));
+      std::string output = c.same_output_as.empty() ? c.output : Run(c.same_output_as).output;
+      RunResult result = Run(c.arguments);
+      EXPECT_EQ(result.output, output);
+      EXPECT_EQ(result.errors, c.errors);
+      EXPECT_EQ(result.status, c.status);
+      dir_.path.swap(fresh.path);
+    }
+  }
+  test::TempDir dir_;
+};
+
+const std::string kEnd = "Vold_KRT v2.2 end.\r\n";
+const std::string kReadingOptions = "Reading configuration file Options.txt...\r\n";
+const std::string kReadingImage = "Reading source hex file VoldPack.hex...\r\n";
+
+std::string NoInputFile(const std::string& name) {
+  return "** ERROR: No Input file \"" + name + "\" found\r\n" + kEnd;
+}
+std::string Missing(const std::string& name) {
+  return "vold_krt: " + name + ": No such file or directory\r\n";
+}
+std::string NoSuchOption(const std::string& name) {
+  return "vold_krt: " + name + ": no such option or file (see vold_krt --help)\r\n";
+}
+std::string NoSuchListingOption(const std::string& name) {
+  return "vold_krt: " + name +
+         ": no such option or file; /v lists the parameters (see vold_krt --help)\r\n";
+}
+std::string Written(const std::string& target) {
+  return kReadingOptions + kReadingImage + "Successful: new parameters stored in " + target +
+         "\r\n" + kEnd;
+}
+
+TEST_F(Guidance, NamesAnUnknownOptionAsOneInEveryPlace) {
+  ExpectRuns({
+      {{"PI"}, {"--hlep"}, NoInputFile("--hlep"), NoSuchOption("--hlep") + Missing("--hlep"), 1},
+      {{"PI"}, {"-x"}, NoInputFile("-x"), NoSuchOption("-x") + Missing("-x"), 1},
+      {{"PI"}, {"-v"}, NoInputFile("-v"), NoSuchListingOption("-v") + Missing("-v"), 1},
+      {{"PI"},
+       {"--verbose"},
+       NoInputFile("--verbose"),
+       NoSuchListingOption("--verbose") + Missing("--verbose"),
+       1},
+      {{"PI"},
+       {"--list"},
+       NoInputFile("--list"),
+       NoSuchListingOption("--list") + Missing("--list"),
+       1},
+      {{"PI"}, {"/V"}, NoInputFile("/V"), NoSuchListingOption("/V") + Missing("/V"), 1},
+      {{"PI"},
+       {"Options.txt", "-s.hex"},
+       kReadingOptions +
+           "** ERROR: No .Hex file \"-s.hex\" found\r\n"
+           "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" +
+           kEnd,
+       NoSuchOption("-s.hex") + Missing("-s.hex") +
+           "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n",
+       1},
+      // A target that does not exist yet is written all the same.
+      {{"PI"}, {"Options.txt", "VoldPack.hex", "-o"}, Written("-o"), NoSuchOption("-o"), 0},
+      {{"PI"},
+       {"--check", "--hlep"},
+       "** ERROR: No Input file \"--hlep\" found\r\n"
+       "vold_krt: --hlep: No such file or directory\r\n",
+       NoSuchOption("--hlep"),
+       1},
+      {{"PI"},
+       {"--inspect", "-x.hex"},
+       "** ERROR: No .Hex file \"-x.hex\" found\r\n" + kEnd,
+       NoSuchOption("-x.hex") + Missing("-x.hex"),
+       1},
+  });
+}
+
+TEST_F(Guidance, AFileWhoseNameBeginsWithADashStillWorksAndDoubleDashEndsTheOptions) {
+  const std::string reading_dash = "Reading configuration file -p.txt...\r\n";
+  ExpectRuns({
+      {{"DI"},
+       {"-p.txt"},
+       reading_dash + kReadingImage + "Successful: new parameters stored in Vold_KRT.hex\r\n" +
+           kEnd,
+       "",
+       0},
+      {{"DI"},
+       {"--", "-p.txt", "VoldPack.hex", "out.hex"},
+       reading_dash + kReadingImage + "Successful: new parameters stored in out.hex\r\n" + kEnd,
+       "",
+       0},
+      // After "--", /v and --help are names like any other.
+      {{"PI"}, {"--", "/v"}, NoInputFile("/v"), Missing("/v"), 1},
+      {{"PI"}, {"--", "--help"}, NoInputFile("--help"), Missing("--help"), 1},
+      {{"PI"}, {"--"}, Written("Vold_KRT.hex"), "", 0},
+  });
+}
+
+std::string DefaultHint(const std::string& name, const std::string& what, const std::string& form) {
+  return "vold_krt: " + name + " is the default " + what +
+         "; run vold_krt in the folder that holds it, or name the files: " + form +
+         " (see vold_krt --help)\r\n";
+}
+const std::string kRunForm = "vold_krt PARAMETER_FILE SOURCE_IMAGE TARGET_IMAGE";
+
+TEST_F(Guidance, SaysHowToRunWhenADefaultFileIsMissing) {
+  const std::string options_hint = DefaultHint("Options.txt", "parameter file", kRunForm);
+  const std::string image_hint = DefaultHint("VoldPack.hex", "source image", kRunForm);
+  const std::string not_written =
+      "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n";
+  const std::string no_image = kReadingOptions +
+                               "** ERROR: No .Hex file \"VoldPack.hex\" found\r\n"
+                               "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" +
+                               kEnd;
+  ExpectRuns({
+      {{""}, {}, NoInputFile("Options.txt"), Missing("Options.txt") + options_hint, 1},
+      {{"I"}, {"/v"}, NoInputFile("Options.txt"), Missing("Options.txt") + options_hint, 1},
+      {{"I"},
+       {"", "VoldPack.hex"},
+       NoInputFile("Options.txt"),
+       Missing("Options.txt") + options_hint,
+       1},
+      {{"P"}, {}, no_image, Missing("VoldPack.hex") + image_hint + not_written, 1},
+      {{"P"}, {"Options.txt"}, no_image, Missing("VoldPack.hex") + image_hint + not_written, 1},
+      // A name the user typed gets the system's reason alone.
+      {{"P"}, {"p.txt"}, NoInputFile("p.txt"), Missing("p.txt"), 1},
+      {{"P"}, {"Options.txt", "VoldPack.hex"}, no_image, Missing("VoldPack.hex") + not_written, 1},
+      {{""},
+       {"--inspect"},
+       "** ERROR: No .Hex file \"VoldPack.hex\" found\r\n" + kEnd,
+       Missing("VoldPack.hex") + DefaultHint("VoldPack.hex", "image", "vold_krt --inspect IMAGE"),
+       1},
+      {{""},
+       {"--extract"},
+       "",
+       "** ERROR: No .Hex file \"VoldPack.hex\" found\r\n" + Missing("VoldPack.hex") +
+           DefaultHint("VoldPack.hex", "image", "vold_krt --extract IMAGE FILE"),
+       1},
+      {{""},
+       {"--check"},
+       "** ERROR: No Input file \"Options.txt\" found\r\n" + Missing("Options.txt"),
+       DefaultHint("Options.txt", "parameter file", "vold_krt --check PARAMETER_FILE"),
+       1},
+  });
+}
+
+std::string Ignored(const std::string& name) {
+  return "vold_krt: " + name + ": ignored; the tool takes at most three names\r\n";
+}
+
+TEST_F(Guidance, WarnsAboutEachNamePastTheThirdBeforeTheRun) {
+  ExpectRuns({
+      {{"PI"},
+       {"Options.txt", "VoldPack.hex", "out.hex", "extra", "more"},
+       Written("out.hex"),
+       Ignored("extra") + Ignored("more"),
+       0},
+      {{"PI"},
+       {"/v", "long.txt", "VoldPack.hex", "lv.hex"},
+       "",
+       "vold_krt: lv.hex: ignored; the tool takes at most three names, and /v takes the first "
+       "place, so the parameter file is Options.txt\r\n" +
+           Missing("long.txt") +
+           "vold_krt: VoldPack.hex: not written, since the source image was not accepted\r\n",
+       1,
+       {"/v", "long.txt", "VoldPack.hex"}},
+      {{"PI"},
+       {"--inspect", "VoldPack.hex", "extra"},
+       "",
+       "vold_krt: extra: ignored; --inspect takes at most one name\r\n",
+       0,
+       {"--inspect", "VoldPack.hex"}},
+      {{"PI"},
+       {"--check", "Options.txt", "extra"},
+       "",
+       "vold_krt: extra: ignored; --check takes at most one name\r\n",
+       0,
+       {"--check", "Options.txt"}},
+  });
+}
+
+}  // namespace
+}  // namespace vold
