@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 
+#include "run/text_files.h"
 #include "test_support.h"
 
 namespace vold {
@@ -547,15 +549,34 @@ TEST_F(Interrupted, SignalsIgnoredAtStartStayIgnored) {
   }
 }
 
-// A source rewritten between capture and write-back (a build still
-// running) is not written from: the target stays as it was.
-TEST_F(Interrupted, ASourceThatChangesAfterCaptureIsNotWrittenFrom) {
+// A source rewritten while the tool runs (a build still running) is not
+// written from: the target stays as it was. The signal stops the tool
+// while capture reads, but on a loaded machine it may come only after
+// write-back has opened the source again, or has read past the change;
+// then the target the unchanged source gives is right too. Nothing else
+// is: a target that holds the change, or another status. The points at
+// which the source changes are fixed in the unit tests of write-back.
+TEST_F(Interrupted, ASourceThatChangesWhileTheToolRunsIsNeverWrittenWrong) {
   const std::string source = dir_.Path("VoldPack.hex");
   const std::string original = test::ReadBytes(source);
+  test::TempDir unchanged;
+  test::WriteBytes(unchanged.Path("Options.txt"), test::ReadBytes(dir_.Path("Options.txt")));
+  test::WriteBytes(unchanged.Path("VoldPack.hex"), original);
+  ASSERT_EQ(test::RunBinary(unchanged.path, {"", "VoldPack.hex"}).status, 0);
+  const std::string expected = test::ReadBytes(unchanged.Path("Vold_KRT.hex"));
   std::string same_size = original;
-  same_size[100] = same_size[100] == '0' ? '1' : '0';
+  size_t digit = original.size() - 40;  // in the last data record
+  same_size[digit] = same_size[digit] == '0' ? '1' : '0';
   const std::function<void()> changes[] = {
-      [&] { test::WriteBytes(source, same_size); },
+      [&] {
+        // In place, with the modification time set back, as a tool that
+        // keeps times does.
+        struct stat before;
+        ASSERT_EQ(stat(source.c_str(), &before), 0);
+        test::WriteBytes(source, same_size);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+      },
       [&] { test::WriteBytes(source, ""); },
       [&] { test::WriteBytes(source, original + original); },
       [&] {
@@ -563,19 +584,47 @@ TEST_F(Interrupted, ASourceThatChangesAfterCaptureIsNotWrittenFrom) {
         std::filesystem::rename(source + ".new", source);
       },
   };
-  for (const auto& change : changes) {
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE("change " + std::to_string(i));
     test::WriteBytes(source, original);
     test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
-    // Stopped while capture reads: the change is made before write-back
-    // opens the source again.
     int status = RunAndAct(Moment::kCapture, [&](pid_t child) {
       kill(child, SIGSTOP);
-      change();
+      changes[i]();
       kill(child, SIGCONT);
     });
-    EXPECT_EQ(status, 1);
-    ExpectTargetUntouched(dir_.path);
+    if (status == 0) {
+      EXPECT_TRUE(test::ReadBytes(dir_.Path("Vold_KRT.hex")) == expected)
+          << "a target other than the unchanged source gives";
+      for (const std::string& name : dir_.Names())
+        EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
+    } else {
+      EXPECT_EQ(status, 1);
+      ExpectTargetUntouched(dir_.path);
+    }
   }
+}
+
+// The change time is part of a file's identity: a writer can set the
+// modification time back, but not the change time.
+TEST_F(Faults, SettingTheModificationTimeBackStillChangesTheIdentity) {
+  const std::string name = dir_.Path("VoldPack.hex");
+  TextReader reader;
+  platform::FileIdentity before, after;
+  ASSERT_TRUE(OpenRegularForReading(reader, name, before));
+  // File times come from the kernel's coarse clock: once it has passed the
+  // change time, any change gives a later one.
+  timespec now;
+  do clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  while (static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec <= before.changed_ns);
+  struct stat info;
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  const timespec times[2] = {info.st_atim, info.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  after = CurrentIdentity(reader);
+  EXPECT_EQ(after.modified_ns, before.modified_ns);
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_FALSE(after == before);
 }
 
 }  // namespace

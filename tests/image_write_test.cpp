@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
+#include "run/platform.h"
+#include "run/platform_memory.h"
 #include "test_support.h"
 
 namespace vold {
@@ -47,6 +52,81 @@ TEST(WriteTargetImage, WritesNothingForAnImageCaptureRefused) {
   EXPECT_EQ(captured.output,
             "** ERROR: Not able to write Hex file \"" + state.TargetImageName + "\"\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"s.hex"});
+}
+
+// A source image that changes while write-back reads it, at a fixed point
+// of its second reading: the run gives either the target it gives for the
+// unchanged source, or a refusal that leaves the old target; which one is
+// known for each point.
+TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWrong) {
+  test::TempDir dir;
+  std::string original = test::JoinLines(test::MakeImageLines(3000, 40)) + "copied tail\r\n";
+  test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
+  test::WriteBytes(dir.Path("VoldPack.hex"), original);
+  ASSERT_EQ(test::RunInProcess(dir.path, {}).status, 0);
+  const std::string expected = test::ReadBytes(dir.Path("Vold_KRT.hex"));
+  const size_t last_record = original.rfind(":10");  // a digit of it is changed
+  const size_t in_tail = original.rfind("tail");     // after the end-of-file record
+  const std::string source = dir.Path("VoldPack.hex");
+
+  auto with_byte_changed = [&](size_t at) {
+    std::string changed = original;
+    changed[at] = changed[at] == 'A' ? 'B' : 'A';
+    return changed;
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    // The change is seen when it comes before the reader reaches this
+    // byte: the first byte that reads otherwise after it; a change of size
+    // shows at any point, and a reader that has the file open when it is
+    // renamed over goes on reading the old bytes.
+    size_t seen_before;
+  };
+  const Change changes[] = {
+      {"a digit rewritten in place, times kept",
+       [&] { memory_files::RewriteInPlace(source, with_byte_changed(last_record + 9)); },
+       last_record + 9},
+      {"the tail rewritten in place, times kept",
+       [&] { memory_files::RewriteInPlace(source, with_byte_changed(in_tail)); }, in_tail},
+      {"emptied", [&] { test::WriteBytes(source, ""); }, SIZE_MAX},
+      {"made longer", [&] { test::WriteBytes(source, original + original); }, SIZE_MAX},
+      {"renamed over",
+       [&] {
+         test::WriteBytes(source + ".new", original);
+         platform::Error error;
+         ASSERT_TRUE(platform::RenameOver(source + ".new", source, error));
+       },
+       0},
+  };
+  for (const Change& change : changes) {
+    for (size_t at :
+         {size_t{0}, size_t{1}, original.size() / 2, last_record, in_tail, original.size()}) {
+      SCOPED_TRACE(std::string(change.what) + ", at byte " + std::to_string(at));
+      test::WriteBytes(source, original);
+      test::WriteBytes(dir.Path("Vold_KRT.hex"), "precious\r\n");
+      // The first opening is capture's; the second, write-back's.
+      memory_files::WhenReading(source, 2, at, change.make);
+      test::RunResult result = test::RunInProcess(dir.path, {});
+      memory_files::ClearFailures();
+      if (at <= change.seen_before) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"Vold_KRT.hex\""),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.errors.find("VoldPack.hex: the source image changed after it was "
+                                     "first read"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_EQ(test::ReadBytes(dir.Path("Vold_KRT.hex")), "precious\r\n");
+      } else {
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_TRUE(test::ReadBytes(dir.Path("Vold_KRT.hex")) == expected);
+      }
+      for (const std::string& name : dir.Names())
+        EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
+    }
+  }
 }
 
 }  // namespace

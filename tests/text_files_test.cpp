@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <random>
 
 #include "params/parameter_reader.h"
@@ -291,6 +292,54 @@ TEST(CopyLine, WritesEachLineAsReadLineReadsItAndSoDoesTheBulkCopy) {
     std::string plain = Copied(dir, input, false);
     ASSERT_EQ(plain, CopiedByReading(dir.Path("in"))) << "input of " << input.size() << " bytes";
     ASSERT_EQ(Copied(dir, input, true), plain) << testing::PrintToString(input.substr(0, 200));
+  }
+}
+
+// However a file is read (line by line, through refills, copied whole, or
+// just to its end), its digest is that of its bytes up to the first
+// Ctrl-Z, where every reader stops.
+TEST(DigestOfRead, CoversTheFileUpToItsFirstCtrlZHoweverItIsRead) {
+  test::TempDir dir;
+  std::string block;
+  for (int i = 0; block.size() < 2 * kFileBufferSize + 77; ++i)
+    block += ":10420000" + std::to_string(i) + (i % 3 == 0 ? "\n" : "\r\n");
+  const std::string inputs[] = {
+      block,
+      block + "\x1A" + block,
+      block.substr(0, kFileBufferSize) + "\x1A" + "after",
+      "\x1A" + block,
+      "",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.size());
+    ContentDigester digester;
+    AddBytes(digester, std::string_view(input).substr(0, input.find('\x1A')));
+    const ContentDigest expected = DigestOf(digester);
+    test::WriteBytes(dir.Path("in"), input);
+    using Reading = std::function<void(TextReader&)>;
+    const Reading readings[] = {
+        [](TextReader&) {},
+        [](TextReader& reader) {
+          TextLine scratch;
+          while (!AtEnd(reader)) ReadLineView(reader, scratch, 20);
+        },
+        [](TextReader& reader) {
+          if (!AtEnd(reader)) SkipLine(reader);
+        },
+        [&](TextReader& reader) {
+          TextWriter writer;
+          ASSERT_TRUE(OpenForWriting(writer, dir.Path("out")));
+          CopyRemainingLines(reader, writer);
+        },
+    };
+    for (const Reading& reading : readings) {
+      TextReader reader;
+      ASSERT_TRUE(OpenForReading(reader, dir.Path("in")));
+      reading(reader);
+      ReadToEnd(reader);
+      EXPECT_EQ(DigestOfRead(reader), expected);
+      Close(reader);
+    }
   }
 }
 

@@ -234,6 +234,11 @@ void CaptureImageLines(RunState& state) {
   }
   WriteLine(Console(), "Reading source hex file ", name, "...");
   CaptureOutcome outcome = CaptureLines(source, state.Lines);
+  // Capture stops at the end-of-file record, but write-back copies what
+  // follows it too: all of it is digested, so that write-back can tell it
+  // copies what capture read.
+  ReadToEnd(source);
+  state.SourceDigest = DigestOfRead(source);
   Close(source);
   if (outcome.anchor_line == 0) {
     WriteErrorLine("No parameter record found in Hex file \"", name, "\"");

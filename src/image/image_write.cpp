@@ -72,8 +72,12 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, reason);
     return;
   }
+  // The identity alone cannot tell a file rewritten in place within one
+  // tick of the file clock, keeping its size: the bytes decide.
   bool same = WriteImageLines(source, target, state.Lines, state.AnchorLine);
-  same = same && CurrentIdentity(source) == state.SourceIdentity;
+  ReadToEnd(source);
+  same = same && CurrentIdentity(source) == state.SourceIdentity &&
+         DigestOfRead(source) == state.SourceDigest;
   Close(source);
   if (!same) {
     ReportNotWritten(state, changed);

@@ -2,7 +2,9 @@
 // target image line for line with the seven captured (and patched) lines in
 // place of the lines they came from: slot 0 for line 2, slots 1 to 6 for
 // the window capture found. Which lines those are is capture's decision
-// alone; write-back only checks that it reads the same, unchanged file.
+// alone; write-back only checks that it reads the same, unchanged file: the
+// same identity, and the same bytes, to the end of the file, as capture
+// read.
 //
 // The target is written to a temporary file beside it and put in its place
 // only when complete and on the disk, so a target is always either the old

@@ -21,13 +21,17 @@ constexpr int kNoFile = -1;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-// What tells one file from another and shows that it changed: the same
-// device, file number, size and modification time mean the same bytes.
+// What tells one file from another and shows that it changed: another
+// device, file number, size, modification time or change time means other
+// bytes. The same identity does not prove the same bytes: the times move in
+// ticks of some milliseconds, and a rewrite within one keeps them all. The
+// change time cannot be set back as the modification time can.
 struct FileIdentity {
   unsigned long long device = 0;
   unsigned long long file_number = 0;
   unsigned long long size = 0;
   long long modified_ns = 0;
+  long long changed_ns = 0;
   bool regular = false;  // a regular file, not a pipe, device or directory
 
   bool operator==(const FileIdentity&) const = default;

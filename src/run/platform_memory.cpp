@@ -17,6 +17,7 @@ struct MemoryFile {
   std::string bytes;
   unsigned long long number = 0;  // tells one file from another
   long long version = 0;          // counts the changes, as a modification time
+  long long changed = 0;          // as version, for the change time
   bool regular = true;
   int read_error = 0;
 };
@@ -24,6 +25,15 @@ struct MemoryFile {
 struct OpenFile {
   std::shared_ptr<MemoryFile> file;  // null for standard output and error
   size_t offset = 0;
+  bool watched = false;  // the opening that WhenReading's action waits for
+};
+
+// What WhenReading waits for.
+struct ReadingPoint {
+  std::string full_name;
+  int opening = 0;
+  size_t at_byte = 0;
+  std::function<void()> action;
 };
 
 struct FileStore {
@@ -38,6 +48,8 @@ struct FileStore {
   unsigned long long writes_left = 0;
   int rename_error = 0;
   int sync_error = 0;
+  std::map<std::string, int> openings;  // openings for reading, by full name
+  ReadingPoint point;                   // no action: none waits
 };
 
 FileStore& TheStore() {
@@ -121,7 +133,17 @@ void Store(const std::string& name, std::string_view bytes) {
     slot->number = TheStore().next_number++;
   }
   slot->bytes.assign(bytes);
-  slot->version = TheStore().next_version++;
+  slot->version = slot->changed = TheStore().next_version++;
+}
+
+void RewriteInPlace(const std::string& name, std::string_view bytes) {
+  if (std::shared_ptr<MemoryFile> file = Find(name)) file->bytes.assign(bytes);
+}
+
+void WhenReading(const std::string& name, int opening, size_t at_byte,
+                 std::function<void()> action) {
+  TheStore().point = ReadingPoint{FullName(name), opening, at_byte, std::move(action)};
+  TheStore().openings.erase(FullName(name));
 }
 
 bool Load(const std::string& name, std::string& bytes) {
@@ -169,6 +191,7 @@ void ClearFailures() {
   store.writes_limited = false;
   store.rename_error = 0;
   store.sync_error = 0;
+  store.point = ReadingPoint{};
   for (auto& entry : store.files) entry.second->read_error = 0;
 }
 
@@ -180,13 +203,31 @@ bool IsDiskFull(const Error& error) {
   return error.number == ENOSPC || error.number == EFBIG;
 }
 
+namespace {
+
+// Runs the action WhenReading gave, once.
+void ReachPoint() {
+  std::function<void()> action = std::move(TheStore().point.action);
+  TheStore().point = ReadingPoint{};
+  action();
+}
+
+}  // namespace
+
 int OpenFileForReading(const std::string& name, bool, Error& error) {
+  FileStore& store = TheStore();
+  int opening = ++store.openings[FullName(name)];
+  bool watched = store.point.action && store.point.full_name == FullName(name) &&
+                 store.point.opening == opening;
+  if (watched && store.point.at_byte == 0) {
+    ReachPoint();
+    watched = false;
+  }
   if (IsKnownDirectory(FullName(name))) return Fail(kNoFile, error, "open", EISDIR);
   std::shared_ptr<MemoryFile> file = Find(name);
   if (file == nullptr) return Fail(kNoFile, error, "open", ENOENT);
-  FileStore& store = TheStore();
   int descriptor = store.next_descriptor++;
-  store.open[descriptor] = OpenFile{file, 0};
+  store.open[descriptor] = OpenFile{file, 0, watched};
   return descriptor;
 }
 
@@ -200,6 +241,7 @@ bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
   identity.file_number = memory.number;
   identity.size = memory.bytes.size();
   identity.modified_ns = memory.version;
+  identity.changed_ns = memory.changed;
   identity.regular = memory.regular;
   return true;
 }
@@ -210,6 +252,14 @@ long ReadSome(int file, char* data, size_t size, Error& error) {
     return Fail(-1L, error, "read", EBADF);
   OpenFile& open = found->second;
   if (open.file->read_error != 0) return Fail(-1L, error, "read", open.file->read_error);
+  if (open.watched && TheStore().point.action) {
+    if (open.offset < TheStore().point.at_byte) {
+      size = std::min(size, TheStore().point.at_byte - open.offset);
+    } else {
+      open.watched = false;
+      ReachPoint();
+    }
+  }
   size_t count =
       std::min(size, open.file->bytes.size() - std::min(open.offset, open.file->bytes.size()));
   std::memcpy(data, open.file->bytes.data() + open.offset, count);
@@ -231,7 +281,7 @@ long WriteSome(int file, const char* data, size_t size, Error& error) {
   OpenFile& open = found->second;
   open.file->bytes.replace(open.offset, size, data, size);
   open.offset += size;
-  open.file->version = store.next_version++;
+  open.file->version = open.file->changed = store.next_version++;
   return static_cast<long>(size);
 }
 

@@ -14,6 +14,7 @@
 #define VOLD_KRT_RUN_PLATFORM_MEMORY_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,19 @@ bool Exists(const std::string& name);
 // The names (without the directory) of the files and directories directly
 // in `directory`, sorted.
 std::vector<std::string> NamesIn(const std::string& directory);
+
+// Replaces the bytes of `name` in place, keeping its file number, its
+// modification time and its change time, as a rewrite within one tick of
+// the file clock does; a reader that has it open reads the new bytes from
+// where it is.
+void RewriteInPlace(const std::string& name, std::string_view bytes);
+// Runs `action` once, at a fixed point of the `opening`-th opening of `name`
+// for reading after this call (counted from 1): before the opening itself when `at_byte` is
+// 0, else once the reader has read the bytes before `at_byte` and before it
+// reads the next (reads stop short there). For a file that changes while
+// it is read, at a point no machine's speed can move.
+void WhenReading(const std::string& name, int opening, size_t at_byte,
+                 std::function<void()> action);
 
 // Every read of the file `name` once it is open fails with `error`.
 void FailReadsOf(const std::string& name, int error);

@@ -53,6 +53,10 @@ void SyncDirectoryOf(const std::string& path) {
   close(dir);
 }
 
+long long Nanoseconds(const timespec& time) {
+  return static_cast<long long>(time.tv_sec) * 1000000000LL + static_cast<long long>(time.tv_nsec);
+}
+
 }  // namespace
 
 bool IsDiskFull(const Error& error) {
@@ -85,8 +89,8 @@ bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
   identity.device = static_cast<unsigned long long>(info.st_dev);
   identity.file_number = static_cast<unsigned long long>(info.st_ino);
   identity.size = static_cast<unsigned long long>(info.st_size);
-  identity.modified_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
-                         static_cast<long long>(info.st_mtim.tv_nsec);
+  identity.modified_ns = Nanoseconds(info.st_mtim);
+  identity.changed_ns = Nanoseconds(info.st_ctim);
   identity.regular = S_ISREG(info.st_mode);
   return true;
 }

@@ -103,6 +103,10 @@ bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
           (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
           info.ftLastWriteTime.dwLowDateTime) *
       100;
+  // The change time is not among the handle's basic information above.
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    identity.changed_ns = static_cast<long long>(basic.ChangeTime.QuadPart) * 100;
   identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   return true;
 }

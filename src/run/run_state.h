@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/content_digest.h"
 #include "run/platform.h"
 
 namespace vold {
@@ -80,8 +81,10 @@ struct RunState {
   // write-back writes nothing.
   size_t AnchorLine = 0;
   // The source image as capture read it, so that write-back can tell it
-  // reads the same file, unchanged.
+  // reads the same file, unchanged: the file's identity when capture opened
+  // it, and the digest of every byte capture read, to the end of the file.
   platform::FileIdentity SourceIdentity;
+  ContentDigest SourceDigest;
   NamesGiven Given;
 };
 

@@ -31,6 +31,10 @@ struct ReaderState {
   size_t next = 0;  // the next unread byte in buffer
   size_t end = 0;   // one past the last byte read into buffer
   bool exhausted = false;
+  // The bytes read so far up to the first Ctrl-Z, where the file ends for
+  // every reader.
+  ContentDigester digester;
+  bool ctrl_z_read = false;
 
   ~ReaderState() {
     platform::Error ignored;
@@ -123,6 +127,28 @@ void AppendCopied(WriterState& writer, std::string_view bytes) {
   if (!Append(writer, bytes, error)) Fail(error, "WriteLine");
 }
 
+// Reads as many bytes as fit after the end of what the buffer holds, and
+// adds them to the digest: the one place where a reader reads, so that
+// every way of reading a file is digested. Gives the count, 0 at the end.
+size_t ReadMore(ReaderState& reader) {
+  char* into = reader.buffer.data() + reader.end;
+  platform::Error error;
+  long count = platform::ReadSome(reader.file, into, reader.buffer.size() - reader.end, error);
+  if (count < 0) Fail(error, "ReadLine");
+  if (count == 0) reader.exhausted = true;
+  size_t read = static_cast<size_t>(count);
+  reader.end += read;
+  if (!reader.ctrl_z_read) {
+    const void* ctrl_z = std::memchr(into, kCtrlZ, read);
+    if (ctrl_z != nullptr) {
+      read = static_cast<size_t>(static_cast<const char*>(ctrl_z) - into);
+      reader.ctrl_z_read = true;
+    }
+    AddBytes(reader.digester, std::string_view(into, read));
+  }
+  return static_cast<size_t>(count);
+}
+
 // Makes sure at least one unread byte is in the buffer, unless the file is
 // exhausted. Gives false at the end of the file. Every read is part of
 // reading a line (AtEnd looks at the first byte of the next one).
@@ -130,12 +156,7 @@ bool Fill(ReaderState& reader) {
   if (reader.next < reader.end) return true;
   reader.next = reader.end = 0;
   if (reader.exhausted || reader.file == platform::kNoFile) return false;
-  platform::Error error;
-  long count = platform::ReadSome(reader.file, reader.buffer.data(), reader.buffer.size(), error);
-  if (count < 0) Fail(error, "ReadLine");
-  if (count == 0) reader.exhausted = true;
-  reader.end = static_cast<size_t>(count);
-  return count > 0;
+  return ReadMore(reader) > 0;
 }
 
 // Moves the unread bytes to the front of the buffer and reads more after
@@ -149,13 +170,7 @@ bool Refill(ReaderState& reader) {
   std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, unread);
   reader.next = 0;
   reader.end = unread;
-  platform::Error error;
-  long count = platform::ReadSome(reader.file, reader.buffer.data() + unread,
-                                  reader.buffer.size() - unread, error);
-  if (count < 0) Fail(error, "ReadLine");
-  if (count == 0) reader.exhausted = true;
-  reader.end += static_cast<size_t>(count);
-  return count > 0;
+  return ReadMore(reader) > 0;
 }
 
 // Whether the line at the next unread byte, with the byte after its end,
@@ -230,6 +245,8 @@ ReaderState& StartReading(TextReader& reader) {
   state.buffer.resize(kFileBufferSize);
   state.next = state.end = 0;
   state.exhausted = false;
+  state.digester = {};
+  state.ctrl_z_read = false;
   return state;
 }
 
@@ -263,6 +280,19 @@ platform::FileIdentity CurrentIdentity(TextReader& reader) {
   platform::Error error;
   if (!platform::IdentifyFile(reader.state->file, identity, error)) Fail(error, "ReadLine");
   return identity;
+}
+
+void ReadToEnd(TextReader& reader) {
+  ReaderState& state = *reader.state;
+  while (!state.exhausted && !state.ctrl_z_read && state.file != platform::kNoFile) {
+    state.next = state.end = 0;
+    ReadMore(state);
+  }
+  state.next = state.end = 0;
+}
+
+ContentDigest DigestOfRead(const TextReader& reader) {
+  return DigestOf(reader.state->digester);
 }
 
 bool AtEnd(TextReader& reader) {

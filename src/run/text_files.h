@@ -24,6 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "run/content_digest.h"
 #include "run/platform.h"
 #include "run/run_state.h"
 
@@ -74,6 +75,14 @@ bool OpenRegularForReading(TextReader& reader, const TextLine& name,
                            platform::FileIdentity& identity);
 // The identity of the open file as it is now.
 platform::FileIdentity CurrentIdentity(TextReader& reader);
+// Reads the rest of the file up to its end or its first Ctrl-Z without
+// looking at it, so that DigestOfRead covers the whole file; no line can
+// be read after it.
+void ReadToEnd(TextReader& reader);
+// The digest of the bytes read from the file so far, up to its first
+// Ctrl-Z: two readers that each read a file to its end, or ReadToEnd, have
+// the same digest when they read the same bytes.
+ContentDigest DigestOfRead(const TextReader& reader);
 // True when no bytes remain or the next byte is Ctrl-Z.
 bool AtEnd(TextReader& reader);
 // The next line, of which at most `keep` bytes are kept.
