@@ -10,7 +10,7 @@
 #include "image/image_write.h"
 #include "image/patch_layout.h"
 #include "params/parameter_reader.h"
-#include "run/messages.h"
+#include "run/diagnostics.h"
 #include "run/platform.h"
 #include "run/text_files.h"
 
@@ -113,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.Parameters = good;
   state.SourceImageName = source;
   state.TargetImageName = target_name;
+  DiagnosticSink sink;
+  state.Diagnostics = &sink;
   std::string output;
-  ForgetErrorLines();
   {
     CapturedOutput captured;
     CaptureImageLines(state);
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteTargetImage(state);
     output = std::move(captured.output);
   }
-  int status = ErrorLineWritten() ? 1 : 0;
+  int status = sink.error_line_written ? 1 : 0;
 
   std::string target;
   bool written = fuzz::ReadBytes(target_name, target);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "run/diagnostics.h"
-#include "run/messages.h"
 #include "run/text_files.h"
 #include "test_support.h"
 
@@ -211,6 +210,12 @@ TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) 
         outcome.errors,
         warning.empty() ? "" : "p.txt:" + std::to_string(line) + ": warning: " + warning + "\r\n");
     EXPECT_TRUE(outcome.go_on);
+    ASSERT_EQ(outcome.diagnostics.size(), warning.empty() ? 0u : 1u);
+    if (warning.empty()) continue;
+    EXPECT_EQ(outcome.diagnostics[0].severity, Severity::kWarning);
+    EXPECT_EQ(outcome.diagnostics[0].line, line);
+    EXPECT_EQ(outcome.diagnostics[0].parameter, line);  // the file has no other lines
+    EXPECT_EQ(outcome.diagnostics[0].text, warning);
   }
 }
 
@@ -228,6 +233,9 @@ TEST(ReadParameters, WarnsWhenTheFlagsSumsWrapAround) {
             "more than 255 and wraps around at 256; Flags2 67 is used\r\n");
   EXPECT_EQ(outcome.parameters.Flags, 82);
   EXPECT_EQ(outcome.parameters.Flags2, 67);
+  ASSERT_EQ(outcome.diagnostics.size(), 2u);
+  EXPECT_EQ(outcome.diagnostics[0].parameter, 10u);  // the sums are about the last line summed
+  EXPECT_EQ(outcome.diagnostics[1].parameter, 16u);
   EXPECT_EQ(Read(FileOf(With(5, "255"))).errors.find("the six Flags"), std::string::npos);
 }
 
@@ -239,6 +247,9 @@ TEST(ReadParameters, WarnsAboutLinesThatLookLikeParameterLines) {
             "p.txt:2: warning: this is not a parameter line, because \">\" is not its first "
             "character; the line is skipped\r\n");
   EXPECT_TRUE(outcome.go_on);
+  ASSERT_EQ(outcome.diagnostics.size(), 2u);
+  EXPECT_EQ(outcome.diagnostics[1].line, 2u);
+  EXPECT_EQ(outcome.diagnostics[1].parameter, 0u);  // about no parameter line
 }
 
 TEST(ReadParameters, AFlags2LineBelowDigitZeroAddsNothing) {

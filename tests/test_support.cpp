@@ -171,10 +171,14 @@ ReadOutcome ReadParameterBytes(const std::string& bytes, bool show) {
   state.ParameterFileName = path;
   state.ShowParameters = show;
   state.ContinueRun = true;
+  DiagnosticSink sink;
+  sink.keep = true;
+  state.Diagnostics = &sink;
   ReadOutcome outcome;
   {
     CapturedOutput captured;
     ReadParameters(state);
+    outcome.diagnostics = std::move(sink.kept);
     outcome.output = captured.output;
     outcome.errors = captured.errors;
   }

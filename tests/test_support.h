@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "run/diagnostics.h"
 #include "run/run_state.h"
 #include "run/text_files.h"
 
@@ -82,6 +83,7 @@ struct ReadOutcome {
   bool go_on = false;  // ContinueRun
   std::string output;
   std::string errors;
+  std::vector<Diagnostic> diagnostics;  // as values, the file named as given
 };
 ReadOutcome ReadParameterBytes(const std::string& bytes, bool show = false);
 

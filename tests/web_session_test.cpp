@@ -131,22 +131,20 @@ TEST(WebSessionFields, TextsWithALineEndOrCtrlZCannotStandOnAParameterLine) {
   for (const char* text : {"a\rb", "a\nb", "a\x1a"}) EXPECT_FALSE(FitsOnOneLine(text)) << text;
 }
 
-TEST(WebSessionDiagnostics, WarningsGoToTheFieldOfTheParameterLineTheyPointAt) {
-  ParameterLines lines;
-  lines.file_lines = {2, 4, 5};  // positions 1, 2 and 3
-  lines.texts = {"", "", ""};
-  const std::string printed =
-      "p.txt:2: warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used\r\n"
-      "p.txt:2: 1 SourceCall \"N0CALLXY\" N0CALL\r\n"  // not a diagnostic
-      "p.txt:5: warning: odd\r\n"
-      "p.txt:5: error: the file holds 3 parameter lines\r\n"  // about the file
-      "p.txt:3: warning: looks like a parameter line\r\n"     // not a parameter line
-      "other.txt:4: warning: another file\r\n"
-      "p.txt:x: warning: no line number\r\n"
-      "** ERROR: Wrong parameters\r\n"
-      "vold_krt: 3 parameter lines found; 16 are needed\r\n"
-      "SuspendTime=     0\r\n";
-  SortedDiagnostics sorted = SortDiagnostics(printed, "p.txt", lines);
+TEST(WebSessionDiagnostics, WarningsGoToTheFieldOfTheParameterLineTheyAreAbout) {
+  using K = DiagnosticKind;
+  using S = Severity;
+  const std::vector<Diagnostic> diagnostics = {
+      {K::kAtLine, S::kWarning, "p.txt", 2, 1,
+       "call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used"},
+      {K::kAtLine, S::kWarning, "p.txt", 5, 3, "odd"},
+      {K::kAtLine, S::kError, "p.txt", 5, 0, "the file holds 3 parameter lines"},  // the file
+      {K::kAtLine, S::kWarning, "p.txt", 3, 0, "looks like a parameter line"},     // no parameter
+      {K::kErrorLine, S::kError, "", 0, 0, "Wrong parameters"},
+      {K::kMessage, S::kError, "", 0, 0, "3 parameter lines found; 16 are needed"},
+      {K::kHint, S::kError, "", 0, 0, "see vold_krt --help"},  // of no use on the page
+  };
+  SortedDiagnostics sorted = SortDiagnostics(diagnostics);
   EXPECT_EQ(sorted.by_position[0],
             "warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used\r\n");
   EXPECT_EQ(sorted.by_position[1], "");
@@ -159,17 +157,43 @@ TEST(WebSessionDiagnostics, WarningsGoToTheFieldOfTheParameterLineTheyPointAt) {
 }
 
 TEST(WebSessionDiagnostics, BeyondTheSixteenthParameterLineBelongToNoField) {
-  ParameterLines lines;
-  for (size_t i = 1; i <= 17; ++i) {
-    lines.file_lines.push_back(i);
-    lines.texts.push_back("");
-  }
-  SortedDiagnostics sorted = SortDiagnostics(
-      "p.txt:17: error: a 17th parameter line\r\n"
-      "p.txt:16: warning: w\r\n",
-      "p.txt", lines);
+  const std::vector<Diagnostic> diagnostics = {
+      {DiagnosticKind::kAtLine, Severity::kError, "p.txt", 17, 0, "a 17th parameter line"},
+      {DiagnosticKind::kAtLine, Severity::kWarning, "p.txt", 16, 16, "w"},
+      {DiagnosticKind::kAtLine, Severity::kWarning, "p.txt", 18, 17, "x"},
+  };
+  SortedDiagnostics sorted = SortDiagnostics(diagnostics);
   EXPECT_EQ(sorted.by_position[15], "warning: w\r\n");
-  EXPECT_EQ(sorted.others, "p.txt:17: error: a 17th parameter line\r\n");
+  EXPECT_EQ(sorted.others,
+            "p.txt:17: error: a 17th parameter line\r\n"
+            "p.txt:18: warning: x\r\n");
+}
+
+TEST(WebSessionDiagnostics, ARunGivesItsDiagnosticsAsValues) {
+  test::TempDir dir;
+  test::WorkingIn working(dir.path);
+  std::vector<std::string> values = test::SampleParameterValues();
+  values[0] = "N0CALLXY";
+  test::WriteBytes("p.txt", test::ParameterLines(values));
+  RunOutput run = RunCaptured({"--check", "p.txt"});
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  const Diagnostic& warning = run.diagnostics[0];
+  EXPECT_EQ(warning.kind, DiagnosticKind::kAtLine);
+  EXPECT_EQ(warning.severity, Severity::kWarning);
+  EXPECT_EQ(warning.file, "p.txt");
+  EXPECT_EQ(warning.line, 1u);
+  EXPECT_EQ(warning.parameter, 1u);
+  EXPECT_NE(run.output.find("p.txt:1: warning: " + warning.text + "\r\n"), std::string::npos);
+  SortedDiagnostics sorted = SortDiagnostics(run.diagnostics);
+  EXPECT_EQ(sorted.by_position[0], "warning: " + warning.text + "\r\n");
+  EXPECT_EQ(sorted.others, "");
+  EXPECT_EQ(RunCaptured({"--check", "missing.txt"}).diagnostics.front().kind,
+            DiagnosticKind::kErrorLine);
+  RunOutput extra = RunCaptured({"--check", "p.txt", "extra"});
+  ASSERT_EQ(extra.diagnostics.size(), 2u);
+  EXPECT_EQ(extra.diagnostics[0].kind, DiagnosticKind::kHint);  // for a terminal only
+  EXPECT_EQ(extra.reasons, DiagnosticLine(extra.diagnostics[0]) + "\r\n");
+  EXPECT_EQ(SortDiagnostics(extra.diagnostics).others, "");
 }
 
 }  // namespace

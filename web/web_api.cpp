@@ -140,10 +140,7 @@ EMSCRIPTEN_KEEPALIVE int vold_web_check() {
   ClearOutputs();
   const std::string& name = inputs[kNameSlot];
   vold::web::RunOutput run = vold::web::RunCaptured({"--check", name});
-  ParameterLines lines;
-  vold::web::FindParameterLines(name, lines);
-  vold::web::SortedDiagnostics sorted =
-      vold::web::SortDiagnostics(run.output + run.reasons, name, lines);
+  vold::web::SortedDiagnostics sorted = vold::web::SortDiagnostics(run.diagnostics);
   for (size_t i = 0; i < sorted.by_position.size(); ++i) outputs[i + 1] = sorted.by_position[i];
   outputs[kReasonsOutput] = std::move(sorted.others);
   outputs[kMainOutput] = std::move(run.output);

@@ -12,37 +12,14 @@
 #include "run/text_files.h"
 
 namespace vold::web {
-namespace {
-
-// The file line a warning "NAME:LINE: warning: ..." points at, or 0 when
-// `line` is not such a warning. Its text from "warning:" on goes to `rest`.
-size_t LineOfWarning(std::string_view line, std::string_view file_name, std::string_view& rest) {
-  if (line.size() <= file_name.size() || line.substr(0, file_name.size()) != file_name ||
-      line[file_name.size()] != ':')
-    return 0;
-  line.remove_prefix(file_name.size() + 1);
-  size_t number = 0;
-  size_t digits = 0;
-  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
-    number = number * 10 + static_cast<size_t>(line[digits++] - '0');
-  if (digits == 0 || !line.substr(digits).starts_with(": warning: ")) return 0;
-  rest = line.substr(digits + 2);
-  return number;
-}
-
-// A diagnostic that is not about one value: a tool message, an error line
-// of the console, or an error (which is about the file as a whole).
-bool IsOtherMessage(std::string_view line) {
-  return line.starts_with("vold_krt: ") || line.starts_with("** ERROR: ") ||
-         line.find(": error: ") != std::string_view::npos;
-}
-
-}  // namespace
 
 RunOutput RunCaptured(const std::vector<std::string>& arguments) {
   RunOutput result;
   CapturedOutput captured;
-  result.status = RunDriver(arguments);
+  DiagnosticSink sink;
+  sink.keep = true;
+  result.status = RunDriver(arguments, sink);
+  result.diagnostics = std::move(sink.kept);
   result.output = std::move(captured.output);
   result.reasons = std::move(captured.errors);
   return result;
@@ -114,22 +91,16 @@ std::string ParameterFileOf(const FieldTexts& fields) {
   return ParameterFileText(fields);
 }
 
-SortedDiagnostics SortDiagnostics(std::string_view printed, std::string_view file_name,
-                                  const ParameterLines& lines) {
+SortedDiagnostics SortDiagnostics(const std::vector<Diagnostic>& diagnostics) {
   SortedDiagnostics sorted;
-  while (!printed.empty()) {
-    size_t end = printed.find('\n');
-    end = end == std::string_view::npos ? printed.size() : end + 1;
-    std::string_view line = printed.substr(0, end);
-    printed.remove_prefix(end);
-    std::string_view rest;
-    size_t file_line = LineOfWarning(line, file_name, rest);
-    auto found = std::find(lines.file_lines.begin(), lines.file_lines.end(), file_line);
-    size_t position = static_cast<size_t>(found - lines.file_lines.begin());
-    if (file_line != 0 && found != lines.file_lines.end() && position < kParameterLineCount) {
-      sorted.by_position[position].append(rest);
-    } else if (file_line != 0 || IsOtherMessage(line)) {
-      sorted.others.append(line);
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.kind == DiagnosticKind::kHint) continue;
+    if (diagnostic.kind == DiagnosticKind::kAtLine && diagnostic.severity == Severity::kWarning &&
+        diagnostic.parameter >= 1 && diagnostic.parameter <= kParameterLineCount) {
+      sorted.by_position[diagnostic.parameter - 1].append(
+          std::string(SeverityWord(diagnostic.severity)) + ": " + diagnostic.text + "\r\n");
+    } else {
+      sorted.others.append(DiagnosticLine(diagnostic) + "\r\n");
     }
   }
   return sorted;

@@ -16,15 +16,18 @@
 #include <vector>
 
 #include "params/parameter_reader.h"
+#include "run/diagnostics.h"
 #include "run/run_state.h"
 
 namespace vold::web {
 
-// What one run of the driver printed, byte for byte.
+// What one run of the driver printed, byte for byte, and its diagnostics
+// as values.
 struct RunOutput {
   int status = 0;
   std::string output;   // standard output
   std::string reasons;  // standard error
+  std::vector<Diagnostic> diagnostics;
 };
 
 // Runs the driver on `arguments`, exactly as the command line would, with
@@ -67,19 +70,17 @@ bool FitsOnOneLine(std::string_view text);
 // commented parameter line for each field, in order, CR LF line ends.
 std::string ParameterFileOf(const FieldTexts& fields);
 
-// The diagnostics of a run sorted by what they are about. A warning that
-// points at a parameter line of the parameter file `file_name`
-// ("NAME:LINE: warning: TEXT") goes to that line's position, from
-// "warning:" on, since the field shows where it is. Everything else that is
-// a diagnostic goes whole to `others`: warnings at other lines, errors
-// (which are about the file as a whole), tool messages and error lines. The
-// other lines printed go nowhere. Each keeps its line end.
+// The diagnostics of a run sorted by what they are about, as printed lines
+// ending in CR LF. A warning about a parameter line goes to that line's
+// position, from "warning:" on, since the field shows where it is.
+// Everything else goes whole to `others`: warnings at other lines, errors
+// (which are about the file as a whole), tool messages and error lines;
+// hints for a terminal go nowhere.
 struct SortedDiagnostics {
   std::array<std::string, kParameterLineCount> by_position;
   std::string others;
 };
-SortedDiagnostics SortDiagnostics(std::string_view printed, std::string_view file_name,
-                                  const ParameterLines& lines);
+SortedDiagnostics SortDiagnostics(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace vold::web
 

@@ -6,7 +6,6 @@
 #include "run/diagnostics.h"
 #include "run/guidance.h"
 #include "run/line_end.h"
-#include "run/messages.h"
 #include "run/text_files.h"
 
 namespace vold {
@@ -226,10 +225,10 @@ void CaptureImageLines(RunState& state) {
   const TextLine& name = state.SourceImageName;
   TextReader source;
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
-    WriteErrorLine("No .Hex file \"", name, "\" found");
-    WriteToolMessage(name + ": " + platform::ReasonText(source.failure));
+    WriteErrorLine(state.Diagnostics, "No .Hex file \"", name, "\" found");
+    ReportMessage(state.Diagnostics, name + ": " + platform::ReasonText(source.failure));
     if (state.Given.source_image_by_default)
-      HintAtMissingDefault(state.Given, name, state.Given.image, source.failure);
+      HintAtMissingDefault(state, name, state.Given.image, source.failure);
     return;
   }
   WriteLine(Console(), "Reading source hex file ", name, "...");
@@ -241,23 +240,25 @@ void CaptureImageLines(RunState& state) {
   state.SourceDigest = DigestOfRead(source);
   Close(source);
   if (outcome.anchor_line == 0) {
-    WriteErrorLine("No parameter record found in Hex file \"", name, "\"");
+    WriteErrorLine(state.Diagnostics, "No parameter record found in Hex file \"", name, "\"");
     if (outcome.covering_line != 0 && outcome.covering_bytes > kWindowDataBytes) {
-      WriteErrorAt(name, outcome.covering_line,
-                   "no line begins \":10420\"; this record of " +
-                       std::to_string(outcome.covering_bytes) +
-                       " data bytes holds address 4200 hex, where the parameters go: the image "
-                       "must be written with 16 data bytes per record");
+      ErrorAt(state.Diagnostics, name, outcome.covering_line,
+              "no line begins \":10420\"; this record of " +
+                  std::to_string(outcome.covering_bytes) +
+                  " data bytes holds address 4200 hex, where the parameters go: the image "
+                  "must be written with 16 data bytes per record");
     } else {
-      WriteToolMessage(name +
-                       ": no line begins \":10420\", the record of 16 data bytes at 4200 hex "
-                       "where the parameters go");
+      ReportMessage(state.Diagnostics,
+                    name +
+                        ": no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+                        "where the parameters go");
     }
     return;
   }
   if (outcome.bad_line != 0) {
-    WriteErrorLine("Bad record at line ", outcome.bad_line, " of Hex file \"", name, "\"");
-    WriteErrorAt(name, outcome.bad_line, outcome.fault);
+    WriteErrorLine(state.Diagnostics, "Bad record at line ", outcome.bad_line, " of Hex file \"",
+                   name, "\"");
+    ErrorAt(state.Diagnostics, name, outcome.bad_line, outcome.fault);
     return;
   }
   state.AnchorLine = outcome.anchor_line;

@@ -13,8 +13,9 @@ bool ExtractParameterFile(RunState& state, std::string& file) {
   if (!ImageAccepted(state)) return false;
   ParameterSet parameters = ParametersInLines(state.Lines);
   if (std::string reason = UnwritableReason(parameters); !reason.empty()) {
-    WriteToolMessage(state.SourceImageName +
-                     ": no parameter file gives what this image holds: " + reason);
+    ReportMessage(
+        state.Diagnostics,
+        state.SourceImageName + ": no parameter file gives what this image holds: " + reason);
     return false;
   }
   file = ParameterFileText(parameters);

@@ -4,14 +4,13 @@
 
 #include "image/image_capture.h"
 #include "run/diagnostics.h"
-#include "run/messages.h"
 
 namespace vold {
 namespace {
 
 void ReportNotWritten(const RunState& state, const std::string& reason) {
-  WriteErrorLine("Not able to write Hex file \"", state.TargetImageName, "\"");
-  WriteToolMessage(reason);
+  WriteErrorLine(state.Diagnostics, "Not able to write Hex file \"", state.TargetImageName, "\"");
+  ReportMessage(state.Diagnostics, reason);
 }
 
 std::string SystemReason(const TextLine& name, const platform::Error& error) {

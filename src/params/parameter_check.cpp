@@ -38,17 +38,22 @@ std::string ParameterLineReport(const RunState& state, size_t number, const Text
 }
 
 bool CheckParameters(RunState& state) {
-  size_t diagnostics_before = DiagnosticCount();
+  DiagnosticSink own;  // for a check run without a sink of its own
+  if (state.Diagnostics == nullptr) state.Diagnostics = &own;
+  DiagnosticSink& sink = *state.Diagnostics;
+  size_t findings_before = sink.findings;
   state.ShowParameters = true;
   state.ContinueRun = true;
-  SendDiagnosticsToConsole(true);
+  sink.to_console = true;
   ReadParameters(state,
                  [](const RunState& state, size_t file_line, size_t number, const TextLine& line) {
                    WriteLine(Console(), state.ParameterFileName, ":", file_line, ": ",
                              ParameterLineReport(state, number, line));
                  });
-  SendDiagnosticsToConsole(false);
-  return state.ContinueRun && DiagnosticCount() == diagnostics_before;
+  sink.to_console = false;
+  bool clean = state.ContinueRun && sink.findings == findings_before;
+  if (state.Diagnostics == &own) state.Diagnostics = nullptr;
+  return clean;
 }
 
 }  // namespace vold

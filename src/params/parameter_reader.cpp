@@ -8,7 +8,6 @@
 #include "params/text_helpers.h"
 #include "run/diagnostics.h"
 #include "run/guidance.h"
-#include "run/messages.h"
 #include "run/platform.h"
 #include "run/text_files.h"
 
@@ -93,21 +92,27 @@ struct Sums {
   }
 };
 
-void ExplainWrongCount(const TextLine& name, const LineCount& lines, bool utf16) {
+void ExplainWrongCount(const RunState& state, const LineCount& lines, bool utf16) {
+  DiagnosticSink* sink = state.Diagnostics;
+  const TextLine& name = state.ParameterFileName;
   if (utf16) {
-    WriteErrorAt(name, 1, Utf16Reason());
+    ErrorAt(sink, name, 1, Utf16Reason());
   } else if (lines.count > kParameterLineCount) {
-    WriteErrorAt(name, lines.seventeenth_line, TooManyLinesReason(lines.count));
+    ErrorAt(sink, name, lines.seventeenth_line, TooManyLinesReason(lines.count));
   } else if (lines.count > 0) {
-    WriteErrorAt(name, lines.last_line,
-                 TooFewLinesReason(lines.count, lines.first_line, lines.last_line));
+    ErrorAt(sink, name, lines.last_line,
+            TooFewLinesReason(lines.count, lines.first_line, lines.last_line));
   } else {
-    WriteToolMessage(NoParameterLinesReason(name));
+    ReportMessage(sink, NoParameterLinesReason(name));
   }
 }
 
-void WarnIfAny(const TextLine& name, size_t file_line, const std::string& warning) {
-  if (!warning.empty()) WriteWarningAt(name, file_line, warning);
+// A warning about file line `file_line`, which is parameter line `number`
+// (0: no parameter line), unless `warning` is empty.
+void WarnIfAny(const RunState& state, size_t file_line, size_t number, std::string warning) {
+  if (!warning.empty())
+    WarnAt(state.Diagnostics, state.ParameterFileName, file_line, std::move(warning),
+           number <= kParameterLineCount ? number : 0);
 }
 
 }  // namespace
@@ -197,10 +202,10 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   ResetParameters(state.Parameters);
   TextReader reader;
   if (!OpenForReading(reader, name)) {
-    WriteErrorLine("No Input file \"", name, "\" found");
-    WriteToolMessage(name + ": " + platform::ReasonText(reader.failure));
+    WriteErrorLine(state.Diagnostics, "No Input file \"", name, "\" found");
+    ReportMessage(state.Diagnostics, name + ": " + platform::ReasonText(reader.failure));
     if (state.Given.parameter_file_by_default)
-      HintAtMissingDefault(state.Given, name, "parameter file", reader.failure);
+      HintAtMissingDefault(state, name, "parameter file", reader.failure);
     state.ContinueRun = false;
     return;
   }
@@ -222,7 +227,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
       if (line.size() > kParameterLineLimit) line.resize(kParameterLineLimit);
     }
     if (!IsParameterLine(line)) {
-      WarnIfAny(name, file_line, LookAlikeLineWarning(line));
+      WarnIfAny(state, file_line, 0, LookAlikeLineWarning(line));
       continue;
     }
     lines.Add(file_line);
@@ -230,13 +235,13 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     TextLine value = ParameterValue(line);
     ApplyParameter(state.Parameters, number, value);
     if (observe) observe(state, file_line, number, line);
-    WarnIfAny(name, file_line, ParameterLineWarning(number, line));
-    WarnIfAny(name, file_line, sums.Add(number, value));
+    WarnIfAny(state, file_line, number, ParameterLineWarning(number, line));
+    WarnIfAny(state, file_line, number, sums.Add(number, value));
   } while (!AtEnd(reader));
   Close(reader);
   if (lines.count != kParameterLineCount) {
-    WriteErrorLine("Wrong parameters");
-    ExplainWrongCount(name, lines, utf16);
+    WriteErrorLine(state.Diagnostics, "Wrong parameters");
+    ExplainWrongCount(state, lines, utf16);
     state.ContinueRun = false;
   }
   if (state.ShowParameters) ListParameters(state.Parameters);

@@ -1,70 +1,70 @@
 #include "run/diagnostics.h"
 
-#include "run/text_files.h"
+#include <utility>
 
 namespace vold {
-namespace {
 
-size_t diagnostic_count = 0;
-bool diagnostics_to_console = false;
+const char* SeverityWord(Severity severity) {
+  return severity == Severity::kWarning ? "warning" : "error";
+}
 
-template <typename... Parts>
-void WriteToStandardError(const Parts&... parts) {
-  try {
-    WriteLine(StandardError(), parts...);
-  } catch (const RuntimeFailure&) {
-    // Standard error is closed or full: the reason is lost.
+std::string DiagnosticLine(const Diagnostic& diagnostic) {
+  switch (diagnostic.kind) {
+    case DiagnosticKind::kAtLine:
+      return diagnostic.file + ":" + std::to_string(diagnostic.line) + ": " +
+             SeverityWord(diagnostic.severity) + ": " + diagnostic.text;
+    case DiagnosticKind::kErrorLine:
+      return "** ERROR: " + diagnostic.text;
+    case DiagnosticKind::kMessage:
+    case DiagnosticKind::kHint:
+      break;
   }
+  return "vold_krt: " + diagnostic.text;
 }
 
-template <typename... Parts>
-void WriteDiagnosticLine(const Parts&... parts) {
-  if (diagnostics_to_console) {
-    WriteLine(Console(), parts...);
-    return;
+void Report(DiagnosticSink* sink, Diagnostic diagnostic) {
+  std::string line = DiagnosticLine(diagnostic);
+  bool to_console =
+      diagnostic.kind == DiagnosticKind::kErrorLine ||
+      (diagnostic.kind != DiagnosticKind::kHint && sink != nullptr && sink->to_console);
+  if (to_console) {
+    WriteLine(Console(), line);
+  } else {
+    try {
+      WriteLine(StandardError(), line);
+    } catch (const RuntimeFailure&) {
+      // Standard error is closed or full: the reason is lost.
+    }
   }
-  WriteToStandardError(parts...);
+  if (sink == nullptr) return;
+  if (diagnostic.kind == DiagnosticKind::kAtLine) ++sink->findings;
+  if (diagnostic.kind == DiagnosticKind::kErrorLine) sink->error_line_written = true;
+  if (sink->keep) sink->kept.push_back(std::move(diagnostic));
 }
 
-}  // namespace
-
-void WriteWarningAt(std::string_view file_name, size_t line, std::string_view text) {
-  ++diagnostic_count;
-  WriteDiagnosticLine(file_name, ":", line, ": warning: ", text);
+void WarnAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text,
+            size_t parameter) {
+  Report(sink, Diagnostic{DiagnosticKind::kAtLine, Severity::kWarning, std::string(file), line,
+                          parameter, std::move(text)});
 }
 
-void WriteErrorAt(std::string_view file_name, size_t line, std::string_view text) {
-  ++diagnostic_count;
-  WriteDiagnosticLine(file_name, ":", line, ": error: ", text);
+void ErrorAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text) {
+  Report(sink, Diagnostic{DiagnosticKind::kAtLine, Severity::kError, std::string(file), line, 0,
+                          std::move(text)});
 }
 
-void WriteToolMessage(std::string_view text) {
-  WriteDiagnosticLine("vold_krt: ", text);
+void ReportMessage(DiagnosticSink* sink, std::string text) {
+  Diagnostic diagnostic;
+  diagnostic.text = std::move(text);
+  Report(sink, std::move(diagnostic));
 }
 
-// A hint is no part of a report, so it never goes to the console.
-void WriteHint(std::string_view text) {
-  WriteToStandardError("vold_krt: ", text);
-}
-
-size_t DiagnosticCount() {
-  return diagnostic_count;
-}
-
-void ForgetDiagnostics() {
-  diagnostic_count = 0;
-}
-
-void SendDiagnosticsToConsole(bool to_console) {
-  diagnostics_to_console = to_console;
-}
-
-void SendConsoleToStandardError(bool to_standard_error) {
-  RouteConsole(to_standard_error ? &StandardError() : nullptr);
-}
-
-void CaptureDiagnostics(std::string* sink) {
-  CaptureStandardError(sink);
+void ReportHint(DiagnosticSink* sink, std::string text) {
+  Diagnostic diagnostic;
+  diagnostic.kind = DiagnosticKind::kHint;
+  diagnostic.severity = Severity::kWarning;
+  diagnostic.text = std::move(text);
+  Report(sink, std::move(diagnostic));
 }
 
 }  // namespace vold

@@ -1,55 +1,101 @@
-// Diagnostics: the warnings and reasons the tool gives beside its console
-// lines, in the form compilers use, so that editors and people can jump to
-// the line they name:
+// Diagnostics: the warnings, reasons and error lines a run gives beside its
+// other console lines, each a value (a Diagnostic) that one sink owned by
+// the run receives. The sink prints it, counts it and, when asked, keeps
+// it, so that a caller (the browser page, a test) gets the list as it is,
+// without reading printed text again.
+//
+// Printed, a diagnostic takes the form compilers use, so that editors and
+// people can jump to the line it names:
 //
 //     NAME:LINE: warning: TEXT
 //     NAME:LINE: error: TEXT
 //     vold_krt: TEXT            (when there is no file line to point at)
+//     ** ERROR: TEXT            (the console's own error line)
 //
 // NAME is the file name as it was given, LINE the line's number in that file
 // counting every line from 1.
 //
-// They go to standard error, so that standard output keeps exactly the
-// lines that scripts read. A command whose purpose is to report (--check)
-// sends them to the console instead. Every line ends in CR LF, as every
-// line the tool writes does. A failure to write standard error is ignored:
-// a reason is never worth ending a run over, and standard output still
-// carries the error line itself.
+// Error lines go to the console (standard output), whose failures end the
+// run. Hints go to standard error. The others go to standard error too, so that standard output
+// keeps exactly the lines that scripts read; a command whose purpose is to report
+// (--check) sends them to the console instead. Every line ends in CR LF, as
+// every line the tool writes does. A failure to write standard error is
+// ignored: a reason is never worth ending a run over, and standard output
+// still carries the error line itself.
 #ifndef VOLD_KRT_RUN_DIAGNOSTICS_H_
 #define VOLD_KRT_RUN_DIAGNOSTICS_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "run/text_files.h"
 
 namespace vold {
 
-// "NAME:LINE: warning: TEXT".
-void WriteWarningAt(std::string_view file_name, size_t line, std::string_view text);
-// "NAME:LINE: error: TEXT".
-void WriteErrorAt(std::string_view file_name, size_t line, std::string_view text);
-// "vold_krt: TEXT".
-void WriteToolMessage(std::string_view text);
-// "vold_krt: TEXT", for a hint that only makes sense to a user at a
-// terminal (how to run the tool, "see vold_krt --help"); always to
-// standard error, and not counted.
-void WriteHint(std::string_view text);
+enum class Severity { kWarning, kError };
 
-// How many warnings and errors (not tool messages) were written since the
-// last ForgetDiagnostics.
-size_t DiagnosticCount();
-void ForgetDiagnostics();
+// What a diagnostic is about, which decides its printed form.
+enum class DiagnosticKind {
+  kAtLine,     // a line of a file: "NAME:LINE: warning: TEXT"
+  kMessage,    // a file or the run as a whole: "vold_krt: TEXT"
+  kHint,       // as kMessage, but of use only to a user at a terminal ("see
+               // vold_krt --help"): no part of a report, so always on
+               // standard error, and the page leaves it out
+  kErrorLine,  // the console's "** ERROR: TEXT", on standard output
+};
 
-// True: diagnostics go to the console (standard output), whose failures end
-// the run as any console failure does. False (the default): standard error.
-void SendDiagnosticsToConsole(bool to_console);
-// True: the console's own lines go to standard error too, so that standard
-// output carries only what a command writes there itself (StandardOutput).
-// False (the default): to standard output.
-void SendConsoleToStandardError(bool to_standard_error);
-// Keeps what would go to standard error in `sink` instead (nullptr: back to
-// standard error); for tests.
-void CaptureDiagnostics(std::string* sink);
+struct Diagnostic {
+  DiagnosticKind kind = DiagnosticKind::kMessage;
+  Severity severity = Severity::kError;
+  std::string file;      // kAtLine: the file as it was named
+  size_t line = 0;       // kAtLine: the line, from 1
+  size_t parameter = 0;  // the position (1 to 16) of the parameter line it
+                         // is about, else 0
+  std::string text;
+
+  friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
+};
+
+// "warning" or "error".
+const char* SeverityWord(Severity severity);
+// The printed form, without the line end.
+std::string DiagnosticLine(const Diagnostic& diagnostic);
+
+// Where a run's diagnostics go: one for each run, which the driver owns and
+// RunState points to.
+struct DiagnosticSink {
+  bool to_console = false;  // kAtLine and kMessage to the console instead
+  bool keep = false;        // keep every diagnostic in `kept`
+  std::vector<Diagnostic> kept;
+  size_t findings = 0;  // kAtLine warnings and errors received
+  bool error_line_written = false;
+};
+
+// Prints `diagnostic`, and counts and keeps it in `sink`. Without a sink (a
+// stage run alone, as in a test) it is printed as a run prints it.
+void Report(DiagnosticSink* sink, Diagnostic diagnostic);
+
+// Report for each kind: "NAME:LINE: warning: TEXT", "NAME:LINE: error:
+// TEXT", "vold_krt: TEXT".
+void WarnAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text,
+            size_t parameter = 0);
+void ErrorAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text);
+void ReportMessage(DiagnosticSink* sink, std::string text);
+// A kHint: "vold_krt: TEXT".
+void ReportHint(DiagnosticSink* sink, std::string text);
+
+// Writes "** ERROR: " and the parts as one console line. Every error line
+// goes through here, so that the run can end with a status that tells a
+// calling script it failed.
+template <typename... Parts>
+void WriteErrorLine(DiagnosticSink* sink, const Parts&... parts) {
+  Diagnostic diagnostic;
+  diagnostic.kind = DiagnosticKind::kErrorLine;
+  (AppendPart(diagnostic.text, parts), ...);
+  Report(sink, std::move(diagnostic));
+}
 
 }  // namespace vold
 

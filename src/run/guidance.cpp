@@ -28,10 +28,10 @@ bool NamesNothing(const std::string& name) {
   return error.number == ENOENT;
 }
 
-void HintUnknownOption(const std::string& argument) {
+void HintUnknownOption(DiagnosticSink* sink, const std::string& argument) {
   std::string text = argument + ": no such option or file";
   if (AsksForListing(argument)) text += "; /v lists the parameters";
-  WriteHint(text + kSeeHelp);
+  ReportHint(sink, text + kSeeHelp);
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw) {
   return line;
 }
 
-void HintAtArguments(const CommandLine& line, size_t places, const std::string& command) {
+void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t places,
+                     const std::string& command) {
   const std::vector<std::string>& arguments = line.arguments;
   size_t first_name = command.empty() ? 0 : 1;
   for (size_t i = first_name; i < arguments.size() && i < places; ++i) {
@@ -59,7 +60,7 @@ void HintAtArguments(const CommandLine& line, size_t places, const std::string& 
     if (argument == "/v" && i == 0) continue;
     bool dashed = argument[0] == '-';
     bool listing = i == 0 && argument == "/V";
-    if ((dashed || listing) && NamesNothing(argument)) HintUnknownOption(argument);
+    if ((dashed || listing) && NamesNothing(argument)) HintUnknownOption(sink, argument);
   }
   for (size_t i = places; i < arguments.size(); ++i) {
     std::string text = arguments[i] + ": ignored; ";
@@ -71,16 +72,17 @@ void HintAtArguments(const CommandLine& line, size_t places, const std::string& 
       size_t names = places - 1;
       text += command + " takes at most " + (names == 1 ? "one name" : "two names");
     }
-    WriteHint(text);
+    ReportHint(sink, text);
   }
 }
 
-void HintAtMissingDefault(const NamesGiven& given, const TextLine& name, const char* what,
+void HintAtMissingDefault(const RunState& state, const TextLine& name, const char* what,
                           const platform::Error& error) {
   if (error.number != ENOENT) return;
-  WriteHint(name + " is the default " + what +
-            "; run vold_krt in the folder that holds it, or name the files: " + given.form +
-            kSeeHelp);
+  ReportHint(state.Diagnostics, name + " is the default " + what +
+                                    "; run vold_krt in the folder that holds it, or name the "
+                                    "files: " +
+                                    state.Given.form + kSeeHelp);
 }
 
 }  // namespace vold

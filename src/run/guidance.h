@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "run/diagnostics.h"
 #include "run/platform.h"
 #include "run/run_state.h"
 
@@ -32,11 +33,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw);
 // for a normal run): for each that begins with "-", is no option and names
 // no file, and for each past the last place. Given before any stage runs,
 // so that they stand above what the run then does.
-void HintAtArguments(const CommandLine& line, size_t places, const std::string& command);
+void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t places,
+                     const std::string& command);
 
 // The hint after the reason for the missing file `name` when it is the
 // default `what` ("parameter file") that the command line did not name.
-void HintAtMissingDefault(const NamesGiven& given, const TextLine& name, const char* what,
+void HintAtMissingDefault(const RunState& state, const TextLine& name, const char* what,
                           const platform::Error& error);
 
 }  // namespace vold

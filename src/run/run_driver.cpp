@@ -12,7 +12,6 @@
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
 #include "run/guidance.h"
-#include "run/messages.h"
 #include "run/text_files.h"
 #include "run/usage.h"
 
@@ -63,16 +62,17 @@ void ParseNames(RunState& state, const CommandLine& line) {
 
 // A normal run or an inspection, each ended by the closing line. The image
 // to inspect is named second, where a normal run names its source.
-void RunOnFiles(const CommandLine& line, Command command) {
+void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink) {
   RunState state;
+  state.Diagnostics = &sink;
   ParseNames(state, line);
   if (command == Command::kInspect) {
     state.Given.form = "vold_krt --inspect IMAGE";
     state.Given.image = "image";
-    HintAtArguments(line, 2, "--inspect");
+    HintAtArguments(&sink, line, 2, "--inspect");
     InspectImage(state);
   } else {
-    HintAtArguments(line, 3, "");
+    HintAtArguments(&sink, line, 3, "");
     RunStages(state);
   }
   WriteLine(Console(), kVersionLine, " end.");
@@ -80,27 +80,29 @@ void RunOnFiles(const CommandLine& line, Command command) {
 
 // A check of the parameter file named second (default Options.txt). Its
 // status also tells whether the file gave a warning.
-int RunCheck(const CommandLine& line) {
+int RunCheck(const CommandLine& line, DiagnosticSink& sink) {
   RunState state;
+  state.Diagnostics = &sink;
   ParseNames(state, {});
   state.Given.form = "vold_krt --check PARAMETER_FILE";
   if (line.arguments.size() > 1 && !line.arguments[1].empty()) {
     state.ParameterFileName = line.arguments[1];
     state.Given.parameter_file_by_default = false;
   }
-  HintAtArguments(line, 2, "--check");
+  HintAtArguments(&sink, line, 2, "--check");
   return CheckParameters(state) ? 0 : 1;
 }
 
 // The parameter file of the image named second goes to standard output,
 // alone: every console line of the command goes to standard error.
-int RunExtract(const CommandLine& line) {
-  SendConsoleToStandardError(true);
+int RunExtract(const CommandLine& line, DiagnosticSink& sink) {
+  RouteConsole(&StandardError());
   RunState state;
+  state.Diagnostics = &sink;
   ParseNames(state, line);
   state.Given.form = "vold_krt --extract IMAGE FILE";
   state.Given.image = "image";
-  HintAtArguments(line, 3, "--extract");
+  HintAtArguments(&sink, line, 3, "--extract");
   std::string file;
   if (!ExtractParameterFile(state, file)) return 1;
   Write(StandardOutput(), file);
@@ -114,11 +116,14 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 }
 
 int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
+  DiagnosticSink sink;
+  return RunDriver(arguments, sink, style);
+}
+
+int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
+              platform::CommandLineStyle style) {
   Console();  // its buffer, made while memory is surely there
-  ForgetErrorLines();
-  ForgetDiagnostics();
-  SendDiagnosticsToConsole(false);
-  SendConsoleToStandardError(false);
+  RouteConsole(nullptr);
   int status = 0;
   try {
     const CommandLine line = ReadCommandLine(arguments);
@@ -131,14 +136,14 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
         break;
       case Command::kInspect:
       case Command::kPatch:
-        RunOnFiles(line, command);
-        status = ErrorLineWritten() ? 1 : 0;
+        RunOnFiles(line, command, sink);
+        status = sink.error_line_written ? 1 : 0;
         break;
       case Command::kCheck:
-        status = RunCheck(line);
+        status = RunCheck(line, sink);
         break;
       case Command::kExtract:
-        status = RunExtract(line);
+        status = RunExtract(line, sink);
         break;
     }
   } catch (const RuntimeFailure& failure) {
@@ -150,8 +155,7 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
     WriteRuntimeFailure(failure);
     status = failure.error;
   }
-  SendDiagnosticsToConsole(false);
-  SendConsoleToStandardError(false);
+  RouteConsole(nullptr);
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/diagnostics.h"
 #include "run/platform.h"
 #include "run/run_state.h"
 
@@ -21,6 +22,10 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 // run without an error line, 1 after one, the error number after a runtime
 // failure.
 int RunDriver(const std::vector<std::string>& arguments,
+              platform::CommandLineStyle style = platform::NativeCommandLineStyle());
+// RunDriver with the run's diagnostics going to `sink`, which a caller that
+// wants them as values (the page, a test) sets to keep them.
+int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
               platform::CommandLineStyle style = platform::NativeCommandLineStyle());
 
 }  // namespace vold

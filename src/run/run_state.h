@@ -19,6 +19,8 @@
 
 namespace vold {
 
+struct DiagnosticSink;  // run/diagnostics.h
+
 // A byte string counted by length. Bytes are kept as they come: no character
 // set conversion, no case folding. Positions in it are counted from 1 where
 // the text of a function says "position".
@@ -86,6 +88,10 @@ struct RunState {
   platform::FileIdentity SourceIdentity;
   ContentDigest SourceDigest;
   NamesGiven Given;
+  // Where the stages send their warnings, reasons and error lines: the
+  // sink the driver owns for the run. A pointer, so that a stage that only
+  // reads the state can still report.
+  DiagnosticSink* Diagnostics = nullptr;
 };
 
 }  // namespace vold
