@@ -44,10 +44,11 @@ bool SumHexPairsWide(std::string_view digits, uint8_t& sum) {
     add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), all);
   if (left > 0) {
     // The last sixteen digits, of which only the last `left` are new; they
-    // start at an even place, as `left` is even.
-    static const char kLastPlaces[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-                                         0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1,
-                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // start at an even place, as `left` is even. Signed, as -1 is no char
+    // where char is unsigned.
+    static const signed char kLastPlaces[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                                0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1,
+                                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + left - 16)),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastPlaces + left)));
   }
