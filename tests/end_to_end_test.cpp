@@ -129,7 +129,9 @@ TEST_F(EndToEnd, WritesTheParametersIntoTheirCells) {
             "Successful: new parameters stored in Vold_KRT.hex\r\n"
             "Vold_KRT v2.2 end.\r\n");
   std::vector<std::string> target = Target();
-  ExpectPatchedCopy(target, 20);
+  // The helper's ASSERT returns from the helper only: the cells below are
+  // read only from a target of the right length.
+  ASSERT_NO_FATAL_FAILURE(ExpectPatchedCopy(target, 20));
   // The first byte of every two-byte group, from the anchor's data byte 0.
   std::string cells;
   for (size_t n = 20; n < 26; ++n)
@@ -199,7 +201,7 @@ TEST_F(EndToEnd, PatchesLowerCaseImagesWithRightChecksums) {
   WriteSource(image);
   EXPECT_EQ(Run().status, 0);
   std::vector<std::string> target = Target();
-  ExpectPatchedCopy(target, 30);
+  ASSERT_NO_FATAL_FAILURE(ExpectPatchedCopy(target, 30));
   EXPECT_EQ(target[30].substr(11, 2), image[30].substr(11, 2));  // untouched digits keep their case
 }
 
