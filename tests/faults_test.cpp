@@ -162,7 +162,7 @@ TEST_F(Faults, OnlyARegularFileIsTakenAsTheSource) {
     SCOPED_TRACE(c.command);
     test::WriteBytes(dir_.Path("t.hex"), "precious\r\n");
     std::string command = c.command;
-    command.replace(command.find("TOOL"), 4, std::string("timeout 20 ") + VOLD_KRT_BINARY);
+    command.replace(command.find("TOOL"), 4, "timeout 20 " + test::ToolShellCommand());
     int status = std::system(("cd " + dir_.path + " && " + command + " > out 2> errors").c_str());
     std::string output = test::ReadBytes(dir_.Path("out"));
     std::string errors = test::ReadBytes(dir_.Path("errors"));
@@ -196,7 +196,7 @@ class Targets : public Faults {
   // kept.
   TargetRun RunWithTarget(const std::string& target, const std::string& output = "out") {
     test::WriteBytes(dir_.Path("out"), "");
-    std::string command = "cd " + dir_.path + " && timeout 20 " + VOLD_KRT_BINARY +
+    std::string command = "cd " + dir_.path + " && timeout 20 " + test::ToolShellCommand() +
                           " Options.txt VoldPack.hex '" + target + "' > " + output + " 2> errors";
     int status = std::system(command.c_str());
     return {WEXITSTATUS(status), test::ReadBytes(dir_.Path("out")),
@@ -297,7 +297,7 @@ TEST_F(Targets, LongTargetNamesWork) {
     EXPECT_TRUE(test::ReadBytes(dir_.Path(name)) == patched);
     ExpectNoTemporaryFile(dir_.path);
     // A failure after the shortened temporary file exists still removes it.
-    std::string full = "cd " + dir_.path + " && ulimit -f 16 && " + VOLD_KRT_BINARY +
+    std::string full = "cd " + dir_.path + " && ulimit -f 16 && " + test::ToolShellCommand() +
                        " Options.txt VoldPack.hex '" + name + "' > /dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 101);
     EXPECT_TRUE(test::ReadBytes(dir_.Path(name)) == patched);
@@ -332,8 +332,7 @@ TEST_F(Targets, OwnerAndGroupStayWhereTheProcessMaySetThem) {
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(dir_.path.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    execl(VOLD_KRT_BINARY, VOLD_KRT_BINARY, "", "", nullptr);
-    _exit(98);
+    test::ExecTool({"", ""});
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -350,6 +349,9 @@ TEST_F(Faults, RunningOutOfMemoryIsARuntimeErrorThatCleansUp) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limits tried";
 #endif
+  if (test::UnderEmulation())
+    GTEST_SKIP() << "the limits would hold the emulator, which needs far more address space "
+                    "for its translation buffer than the tool";
   std::string patched;
   bool failed_for_memory = false;
   // Steps finer than the file buffers, so that some limit falls between
@@ -412,8 +414,7 @@ TEST_F(Faults, AConsoleThatFailsAfterSuccessLeavesTheCompleteNewTarget) {
     dup2(output[1], 1);
     dup2(open("/dev/null", O_WRONLY), 2);
     if (chdir(dir_.path.c_str()) != 0) _exit(99);
-    execl(VOLD_KRT_BINARY, VOLD_KRT_BINARY, nullptr);
-    _exit(98);
+    test::ExecTool({});
   }
   close(output[1]);
   int waiting = 0;
@@ -474,8 +475,7 @@ class Interrupted : public Faults {
       dup2(open("/dev/null", O_WRONLY), 2);
       if (ignored != 0) signal(ignored, SIG_IGN);
       if (chdir(dir_.path.c_str()) != 0) _exit(99);
-      execl(VOLD_KRT_BINARY, VOLD_KRT_BINARY, "", "VoldPack.hex", nullptr);
-      _exit(98);
+      test::ExecTool({"", "VoldPack.hex"});
     }
     close(output[1]);
     bool sent = false;

@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -62,12 +63,53 @@ int StatusOf(int raw) {
 
 std::string BinaryCommand(const std::string& directory) {
   std::string command = "cd ";
-  command.append(Quoted(directory)).append(" && exec ").append(Quoted(VOLD_KRT_BINARY));
+  command.append(Quoted(directory)).append(" && exec ").append(ToolShellCommand());
   return command;
 }
 #endif
 
 }  // namespace
+
+const std::vector<std::string>& ToolCommand() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> result;
+    // The emulator's words, separated by '|'.
+    const std::string emulator = VOLD_KRT_EMULATOR;
+    for (size_t start = 0; start < emulator.size();) {
+      size_t end = std::min(emulator.find('|', start), emulator.size());
+      if (end > start) result.push_back(emulator.substr(start, end - start));
+      start = end + 1;
+    }
+    result.push_back(VOLD_KRT_BINARY);
+    return result;
+  }();
+  return words;
+}
+
+std::string ToolShellCommand() {
+  std::string command;
+  for (const std::string& word : ToolCommand()) {
+    if (!command.empty()) command += ' ';
+    command += Quoted(word);
+  }
+  return command;
+}
+
+bool UnderEmulation() {
+  return ToolCommand().size() > 1;
+}
+
+#ifndef _WIN32
+void ExecTool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = ToolCommand();
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(98);
+}
+#endif
 
 std::string ReadExample(const std::string& name) {
   std::ifstream in(std::string(VOLD_KRT_EXAMPLES) + "/" + name, std::ios::binary);

@@ -87,6 +87,20 @@ struct ReadOutcome {
 };
 ReadOutcome ReadParameterBytes(const std::string& bytes, bool show = false);
 
+// The words that start the built tool: its path, after the emulator and the
+// emulator's options when a cross build's tests run it on another machine
+// (qemu-user without binfmt_misc). Both come from the build.
+const std::vector<std::string>& ToolCommand();
+// The same as one command for the shell, each word quoted.
+std::string ToolShellCommand();
+// Whether the tool, and these tests, run under an emulator.
+bool UnderEmulation();
+#ifndef _WIN32
+// Replaces this process, a child forked for it, by the tool with
+// `arguments` (which may be empty strings); exits with 98 if that fails.
+[[noreturn]] void ExecTool(const std::vector<std::string>& arguments);
+#endif
+
 // The outcome of one run of the tool.
 struct RunResult {
   int status = -1;
