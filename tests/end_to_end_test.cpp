@@ -95,6 +95,12 @@ TEST_F(EndToEnd, FullStandardOutputEndsTheRunWithStatus101) {
   WriteSource(test::MakeImageLines(40, 20));
   EXPECT_EQ(test::RunBinary(dir_.path, {}, "/dev/full").status, 101);
   ExpectOnly(kInputs);
+  // --extract writes the parameter file to standard output, and its own
+  // lines to standard error, where the runtime error goes too.
+  ASSERT_EQ(test::RunBinary(dir_.path, {"Options.txt", "VoldPack.hex", "t.hex"}).status, 0);
+  RunResult extract = test::RunBinary(dir_.path, {"--extract", "t.hex"}, "/dev/full");
+  EXPECT_EQ(extract.status, 101);
+  EXPECT_EQ(extract.errors, "Reading source hex file t.hex...\r\nRuntime error 101 at Write.\r\n");
 }
 
 // A source that opens as a regular file and then fails to read.

@@ -96,14 +96,45 @@ TEST_F(Faults, FullTmpfsIsADiskFullRuntimeError) {
   ExpectTargetUntouched(small.path);
 }
 
+// A directory where a file is read fails to open, with the system's
+// reason, whatever command reads it.
 TEST_F(Faults, DirectoriesInPlaceOfFilesAreFilesThatFailToOpen) {
   mkdir(dir_.Path("adir").c_str(), 0755);
-  RunResult result = test::RunBinary(dir_.path, {"adir"});
-  EXPECT_EQ(result.output, "** ERROR: No Input file \"adir\" found\r\nVold_KRT v2.2 end.\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;
+  } cases[] = {
+      {{"adir"}, "** ERROR: No Input file \"adir\" found\r\n"},
+      {{"Options.txt", "adir"}, "** ERROR: No .Hex file \"adir\" found\r\n"},
+      {{"--inspect", "adir"}, "** ERROR: No .Hex file \"adir\" found\r\n"},
+      {{"--check", "adir"}, "** ERROR: No Input file \"adir\" found\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    RunResult result = test::RunBinary(dir_.path, c.arguments);
+    EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+    EXPECT_NE((result.output + result.errors).find("adir: Is a directory\r\n"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.status, 1);
+    ExpectTargetUntouched(dir_.path);
+  }
+}
+
+// A target that cannot be renamed over (a file mounted on it, as a
+// container's bind mount is) is refused, and its temporary file goes.
+TEST_F(Faults, ATargetThatCannotBeReplacedStaysAndLeavesNoTemporaryFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a file on the target needs root";
+  test::WriteBytes(dir_.Path("mounted.hex"), "precious\r\n");
+  if (mount(dir_.Path("mounted.hex").c_str(), dir_.Path("Vold_KRT.hex").c_str(), nullptr, MS_BIND,
+            nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount a file here";
+  Mounted mounted(dir_.Path("Vold_KRT.hex"));
+  RunResult result = test::RunBinary(dir_.path, {});
   EXPECT_EQ(result.status, 1);
-  result = test::RunBinary(dir_.path, {"", "adir"});
-  EXPECT_NE(result.output.find("** ERROR: No .Hex file \"adir\" found\r\n"), std::string::npos);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n"),
+            std::string::npos);
+  EXPECT_EQ(result.output.find("Successful"), std::string::npos);
+  EXPECT_EQ(result.errors, "vold_krt: Vold_KRT.hex: Device or resource busy\r\n");
   ExpectTargetUntouched(dir_.path);
 }
 
@@ -226,6 +257,8 @@ TEST_F(Targets, OnlyRegularFilesAreReplaced) {
   symlink("missing.hex", dir_.Path("dangling").c_str());
   symlink("dangling", dir_.Path("to-dangling").c_str());
   symlink("/dev/full", dir_.Path("to-device").c_str());
+  symlink("loop-b", dir_.Path("loop-a").c_str());
+  symlink("loop-a", dir_.Path("loop-b").c_str());
   mkdir(dir_.Path("adir").c_str(), 0755);
   const struct {
     std::string target, reason, output = "out";
@@ -237,6 +270,7 @@ TEST_F(Targets, OnlyRegularFilesAreReplaced) {
       {"to-device", "not a regular file"},
       {"dangling", "a symbolic link that leads to no file"},
       {"to-dangling", "a symbolic link that leads to no file"},
+      {"loop-a", "Too many levels of symbolic links"},
       {"adir", "Is a directory"},
   };
   for (const auto& c : cases) {

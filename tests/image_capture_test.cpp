@@ -207,6 +207,8 @@ TEST(CaptureImageLines, GivesTheReasonForEveryRefusal) {
   std::vector<uint8_t> bytes32 = test::SampleData(0, 32);
   std::vector<std::string> wide = test::MakeImageLines(20, 100);
   wide[6] = test::Record(0, 0x41F0, bytes32);
+  std::vector<std::string> sixteen = test::MakeImageLines(20, 100);
+  sixteen[6] = test::DataRecord(0x41F8, test::SampleData(0x41F8));
   const std::string bad_at = "** ERROR: Bad record at line ";
   const struct {
     std::string bytes, error, reason;
@@ -249,6 +251,14 @@ TEST(CaptureImageLines, GivesTheReasonForEveryRefusal) {
        "** ERROR: No parameter record found in Hex file \"s.hex\"",
        "vold_krt: s.hex: no line begins \":10420\", the record of 16 data bytes at 4200 hex "
        "where the parameters go"},
+      // A 16-byte record that holds 4200 hex without beginning at it is no
+      // parameter record: only a longer record is named.
+      {test::JoinLines(sixteen), "** ERROR: No parameter record found in Hex file \"s.hex\"",
+       "vold_krt: s.hex: no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+       "where the parameters go\r\n"},
+      // In the run of records after the window, which is passed over at once.
+      {with(17, ";" + good[16].substr(1)), bad_at + "17",
+       "s.hex:17: error: not a record: a record begins with \":\"\r\n"},
       {test::JoinLines(wide), "** ERROR: No parameter record found in Hex file \"s.hex\"",
        "s.hex:7: error: no line begins \":10420\"; this record of 32 data bytes holds address "
        "4200 hex, where the parameters go: the image must be written with 16 data bytes per "

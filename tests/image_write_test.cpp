@@ -51,6 +51,8 @@ TEST(WriteTargetImage, WritesNothingForAnImageCaptureRefused) {
   WriteTargetImage(state);
   EXPECT_EQ(captured.output,
             "** ERROR: Not able to write Hex file \"" + state.TargetImageName + "\"\r\n");
+  EXPECT_EQ(captured.errors, "vold_krt: " + state.TargetImageName +
+                                 ": not written, since the source image was not accepted\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"s.hex"});
 }
 

@@ -91,5 +91,24 @@ TEST(Check, FailsOnAFileWithWarningsOnlyOrAMissingFile) {
   EXPECT_NE(result.errors.find("p.txt:12: warning: "), std::string::npos);
 }
 
+// A quote or a backslash in a value is shown escaped, so that the quoted
+// value reads back unambiguously, in --check and in the warnings alike.
+TEST(Check, EscapesQuotesAndBackslashesInTheValuesItShows) {
+  test::TempDir dir;
+  std::vector<std::string> values = test::SampleParameterValues();
+  values[13] = "A\"B\\C";
+  test::WriteBytes(dir.Path("p.txt"), "comment\r\n" + test::ParameterLines(values));
+  const std::string shown = "\"A\\\"B\\\\C\"";  // "A\"B\\C"
+  const std::string warning =
+      ":15: warning: Flags2 value " + shown + " does not begin with a digit; 0 is used\r\n";
+  test::RunResult check = test::RunInProcess(dir.path, {"--check", "p.txt"});
+  EXPECT_NE(check.output.find("p.txt:15: parameter 14, Flags2: " + shown + " adds 0\r\n"),
+            std::string::npos)
+      << check.output;
+  EXPECT_NE(check.output.find("p.txt" + warning), std::string::npos);
+  test::ReadOutcome read = test::ReadParameterBytes("comment\r\n" + test::ParameterLines(values));
+  EXPECT_NE(read.errors.find(warning), std::string::npos) << read.errors;
+}
+
 }  // namespace
 }  // namespace vold

@@ -152,6 +152,23 @@ TEST_F(InjectedFailure, AFailedRenameOrSyncLeavesTheOldTarget) {
   ExpectTargetUntouched();
 }
 
+// A write may write fewer bytes than it was given; what is left is written
+// next, so the target is the same, whether it fits the buffer or not.
+TEST_F(InjectedFailure, WritesThatWriteLessStillGiveTheWholeTarget) {
+  for (size_t lines : {100, 20000}) {
+    SCOPED_TRACE(lines);
+    WriteImage(lines);
+    ASSERT_EQ(test::RunInProcess(dir_.path, {"Options.txt", "VoldPack.hex", "whole.hex"}).status,
+              0);
+    memory_files::ShortenWritesTo(1000);
+    test::RunResult result = test::RunInProcess(dir_.path, {});
+    memory_files::ClearFailures();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(test::ReadBytes(dir_.Path("Vold_KRT.hex")) ==
+                test::ReadBytes(dir_.Path("whole.hex")));
+  }
+}
+
 // A Ctrl-Z right after the end-of-file record ends the file there: the
 // record is the target's last line, with its line end.
 TEST(RunDriver, AnEndRecordFollowedByCtrlZWithoutALineEndEndsTheTarget) {

@@ -48,6 +48,7 @@ struct FileStore {
   unsigned long long writes_left = 0;
   int rename_error = 0;
   int sync_error = 0;
+  size_t longest_write = 0;             // 0: no limit
   std::map<std::string, int> openings;  // openings for reading, by full name
   ReadingPoint point;                   // no action: none waits
 };
@@ -178,6 +179,10 @@ void FailWritesAfter(unsigned long long bytes) {
   TheStore().writes_left = bytes;
 }
 
+void ShortenWritesTo(size_t bytes) {
+  TheStore().longest_write = bytes;
+}
+
 void FailRenames(int error) {
   TheStore().rename_error = error;
 }
@@ -191,6 +196,7 @@ void ClearFailures() {
   store.writes_limited = false;
   store.rename_error = 0;
   store.sync_error = 0;
+  store.longest_write = 0;
   store.point = ReadingPoint{};
   for (auto& entry : store.files) entry.second->read_error = 0;
 }
@@ -273,6 +279,7 @@ long WriteSome(int file, const char* data, size_t size, Error& error) {
   auto found = store.open.find(file);
   if (found == store.open.end() || found->second.file == nullptr)
     return Fail(-1L, error, "write", EBADF);
+  if (store.longest_write != 0) size = std::min(size, store.longest_write);
   if (store.writes_limited) {
     if (store.writes_left == 0) return Fail(-1L, error, "write", ENOSPC);
     size = static_cast<size_t>(std::min<unsigned long long>(size, store.writes_left));

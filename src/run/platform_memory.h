@@ -56,6 +56,9 @@ void FailReadsOf(const std::string& name, int error);
 // Writes to files (not to standard output or error) fail with ENOSPC once
 // `bytes` more bytes have been written, as on a disk that is full there.
 void FailWritesAfter(unsigned long long bytes);
+// Each write to a file writes at most `bytes` bytes (0: no limit), as POSIX
+// lets a write do.
+void ShortenWritesTo(size_t bytes);
 // Every rename, or every sync, fails with `error` (0: none fails).
 void FailRenames(int error);
 void FailSyncs(int error);
