@@ -3,8 +3,15 @@
 // status stay what they were without the hints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "test_support.h"
 
@@ -184,7 +191,7 @@ TEST_F(Guidance, SaysHowToRunWhenADefaultFileIsMissing) {
        {"--extract"},
        "",
        "** ERROR: No .Hex file \"VoldPack.hex\" found\r\n" + Missing("VoldPack.hex") +
-           DefaultHint("VoldPack.hex", "image", "vold_krt --extract IMAGE FILE"),
+           DefaultHint("VoldPack.hex", "image", "vold_krt --extract IMAGE PARAMETER_FILE"),
        1},
       {{""},
        {"--check"},
@@ -228,6 +235,116 @@ TEST_F(Guidance, WarnsAboutEachNamePastTheThirdBeforeTheRun) {
        {"--check", "Options.txt"}},
   });
 }
+
+// Whether the folder holds only these names: no temporary file is left.
+void ExpectOnly(const test::TempDir& dir, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dir.Names(), names);
+}
+
+TEST_F(Guidance, ExtractWritesItsFileWholeAndOnlyWhenItSucceeds) {
+  Prepare({"PI"});
+  ASSERT_EQ(Run({"Options.txt", "VoldPack.hex", "dev1.hex"}).status, 0);
+  RunResult printed = Run({"--extract", "dev1.hex"});
+  ASSERT_EQ(printed.status, 0);
+  RunResult written = Run({"--extract", "dev1.hex", "dev1.txt"});
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.output, "");
+  EXPECT_EQ(written.errors, "Reading source hex file dev1.hex...\r\n");
+  EXPECT_EQ(test::ReadBytes(dir_.Path("dev1.txt")), printed.output);
+  // Over an existing file too.
+  test::WriteBytes(dir_.Path("dev1.txt"), "old\r\n");
+  EXPECT_EQ(Run({"--extract", "dev1.hex", "dev1.txt"}).status, 0);
+  EXPECT_EQ(test::ReadBytes(dir_.Path("dev1.txt")), printed.output);
+
+  // The bundled example holds a Flags2 no parameter file gives.
+  test::WriteBytes(dir_.Path("example.hex"), test::ReadExample("VoldPack.hex"));
+  RunResult refused = Run({"--extract", "example.hex", "dev1.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "Reading source hex file example.hex...\r\n"
+            "vold_krt: example.hex: no parameter file gives what this image holds: Flags2 is "
+            "215, whose low six bits give 23, more than 9\r\n"
+            "vold_krt: to see what the image holds, run vold_krt --inspect example.hex\r\n");
+  EXPECT_EQ(test::ReadBytes(dir_.Path("dev1.txt")), printed.output);
+  RunResult missing = Run({"--extract", "missing.hex", "dev1.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(test::ReadBytes(dir_.Path("dev1.txt")), printed.output);
+  RunResult unwritable = Run({"--extract", "dev1.hex", "no/such/dir/p.txt"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.errors,
+            "Reading source hex file dev1.hex...\r\n"
+            "vold_krt: no/such/dir/p.txt: No such file or directory\r\n");
+  ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "dev1.hex", "dev1.txt", "example.hex"});
+}
+
+// As cp does, the tool never overwrites by mistake a file that the run
+// reads: the parameter file as the target, however named, or the image as
+// the file of --extract. The source image as the target stays allowed.
+TEST_F(Guidance, RefusesATargetThatIsTheFileTheRunReads) {
+  Prepare({"PI"});
+  const std::string parameters = test::ReadBytes(dir_.Path("Options.txt"));
+  std::filesystem::create_directory(dir_.Path("sub"));
+  std::filesystem::create_symlink("../Options.txt", dir_.Path("sub/link.txt"));
+  std::filesystem::create_hard_link(dir_.Path("Options.txt"), dir_.Path("hard.txt"));
+  for (const std::string target : {"Options.txt", "./Options.txt", "sub/link.txt", "hard.txt"}) {
+    SCOPED_TRACE(target);
+    RunResult result = Run({"Options.txt", "VoldPack.hex", target});
+    EXPECT_EQ(result.output, kReadingOptions + kReadingImage +
+                                 "** ERROR: Not able to write Hex file \"" + target + "\"\r\n" +
+                                 kEnd);
+    EXPECT_EQ(result.errors, "vold_krt: " + target +
+                                 ": the target is the parameter file Options.txt that this run "
+                                 "reads; it is left as it was\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Options.txt")), parameters);
+  }
+  ASSERT_EQ(Run({"Options.txt", "VoldPack.hex", "dev1.hex"}).status, 0);
+  const std::string image = test::ReadBytes(dir_.Path("dev1.hex"));
+  RunResult extract = Run({"--extract", "dev1.hex", "./dev1.hex"});
+  EXPECT_EQ(extract.status, 1);
+  EXPECT_EQ(extract.errors,
+            "Reading source hex file dev1.hex...\r\n"
+            "vold_krt: ./dev1.hex: the file to write is the image dev1.hex that this run reads; "
+            "it is left as it was\r\n");
+  EXPECT_EQ(test::ReadBytes(dir_.Path("dev1.hex")), image);
+  EXPECT_EQ(Run({"Options.txt", "dev1.hex", "dev1.hex"}).status, 0);
+  ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "dev1.hex", "hard.txt", "sub"});
+}
+
+#ifndef _WIN32
+// Runs the built tool in `dir` with the shell redirections `redirections`.
+int RunWith(const test::TempDir& dir, const std::string& arguments,
+            const std::string& redirections) {
+  std::string command =
+      "cd '" + dir.path + "' && exec '" VOLD_KRT_BINARY "' " + arguments + " " + redirections;
+  int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// A failing standard error is ignored, as normal runs ignore it; a closed
+// one gets /dev/null, so that no file the tool opens takes its place and
+// receives a message.
+TEST_F(Guidance, ExtractIgnoresAStandardErrorThatIsClosedOrFull) {
+  Prepare({"PI"});
+  ASSERT_EQ(Run({"Options.txt", "VoldPack.hex", "dev1.hex"}).status, 0);
+  const std::string printed = Run({"--extract", "dev1.hex"}).output;
+  for (const char* errors : {"2>&-", "2>/dev/full"}) {
+    SCOPED_TRACE(errors);
+    EXPECT_EQ(RunWith(dir_, "--extract dev1.hex", "> out.txt " + std::string(errors)), 0);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("out.txt")), printed);
+    EXPECT_EQ(RunWith(dir_, "--extract dev1.hex dev1.txt", errors), 0);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("dev1.txt")), printed);
+    // A refusal is still told by the status alone.
+    EXPECT_EQ(RunWith(dir_, "--extract missing.hex dev2.txt", errors), 1);
+  }
+  // A closed standard output is still a failure to write it.
+  EXPECT_EQ(RunWith(dir_, "--extract dev1.hex", ">&- 2>/dev/null"), 9);
+  EXPECT_EQ(RunWith(dir_, "Options.txt VoldPack.hex dev3.hex", ">&- 2>/dev/null"), 9);
+  ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "dev1.hex", "dev1.txt", "out.txt"});
+}
+#endif
 
 }  // namespace
 }  // namespace vold

@@ -29,7 +29,7 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "Usage: vold_krt [/v | PARAMETER_FILE] [SOURCE_IMAGE] [TARGET_IMAGE]\r\n"
             "       vold_krt --inspect [IMAGE]\r\n"
             "       vold_krt --check [PARAMETER_FILE]\r\n"
-            "       vold_krt --extract [IMAGE] > PARAMETER_FILE\r\n"
+            "       vold_krt --extract [IMAGE [PARAMETER_FILE]]\r\n"
             "       vold_krt --help | --version\r\n"
             "\r\n"
             "  PARAMETER_FILE  sixteen parameter lines starting with \">\" (default "
@@ -44,8 +44,9 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "                  sets, with every warning and error; nothing is written;\r\n"
             "                  exit status 1 after a warning or an error\r\n"
             "  --extract       write the parameter file that gives what IMAGE (default\r\n"
-            "                  VoldPack.hex) holds to standard output, every message to\r\n"
-            "                  standard error; exit status 1 when there is none\r\n"
+            "                  VoldPack.hex) holds as PARAMETER_FILE, replaced only\r\n"
+            "                  by the whole file, or to standard output; every message\r\n"
+            "                  to standard error; exit status 1 when there is none\r\n"
             "  -h, --help      show this text\r\n"
             "  --version       show the version\r\n"
             "  --              end the options: a name after it may begin with \"-\"\r\n"
@@ -65,7 +66,7 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "  vold_krt --check dev1.txt                preview a parameter file\r\n"
             "  vold_krt dev1.txt VoldPack.hex dev1.hex  write an image; warnings, if any,\r\n"
             "                                           say what was used\r\n"
-            "  vold_krt --extract dev1.hex > dev1.txt   get back the parameter file of an\r\n"
+            "  vold_krt --extract dev1.hex dev1.txt     get back the parameter file of an\r\n"
             "                                           image\r\n");
 }
 

@@ -4,6 +4,7 @@
 #include "image/patch_layout.h"
 #include "params/parameter_writer.h"
 #include "run/diagnostics.h"
+#include "run/text_files.h"
 
 namespace vold {
 
@@ -16,9 +17,31 @@ bool ExtractParameterFile(RunState& state, std::string& file) {
     ReportMessage(
         state.Diagnostics,
         state.SourceImageName + ": no parameter file gives what this image holds: " + reason);
+    ReportHint(state.Diagnostics,
+               "to see what the image holds, run vold_krt --inspect " + state.SourceImageName);
     return false;
   }
   file = ParameterFileText(parameters);
+  return true;
+}
+
+bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::string& file) {
+  if (LeadsToFile(name, state.SourceIdentity)) {
+    ReportMessage(state.Diagnostics, name + ": the file to write is the image " +
+                                         state.SourceImageName +
+                                         " that this run reads; it is left as it was");
+    return false;
+  }
+  TextWriter writer;
+  bool written = OpenForWriting(writer, name);
+  if (written) {
+    WriteText(writer, file, false);
+    written = Close(writer);
+  }
+  if (!written) {
+    ReportMessage(state.Diagnostics, name + ": " + platform::ReasonText(writer.failure));
+    return false;
+  }
   return true;
 }
 

@@ -16,6 +16,12 @@ namespace vold {
 // given as a tool message.
 bool ExtractParameterFile(RunState& state, std::string& file);
 
+// Writes `file`, as ExtractParameterFile gave it, as the file `name`, with
+// the atomic replace of a target image: `name` is either left as it was
+// or holds the whole file. Refuses a name that leads to the image the run
+// read. False, with the reason as a tool message, when it is not written.
+bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::string& file);
+
 }  // namespace vold
 
 #endif  // VOLD_KRT_IMAGE_IMAGE_EXTRACT_H_

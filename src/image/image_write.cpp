@@ -52,6 +52,12 @@ void WriteTargetImage(const RunState& state) {
                                 "was not accepted");
     return;
   }
+  if (LeadsToFile(state.TargetImageName, state.ParameterIdentity)) {
+    ReportNotWritten(state, state.TargetImageName + ": the target is the parameter file " +
+                                state.ParameterFileName +
+                                " that this run reads; it is left as it was");
+    return;
+  }
   TextReader source;
   platform::FileIdentity identity;
   if (!OpenRegularForReading(source, state.SourceImageName, identity)) {

@@ -209,6 +209,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     state.ContinueRun = false;
     return;
   }
+  state.ParameterIdentity = CurrentIdentity(reader);
   WriteLine(Console(), "Reading configuration file ", name, "...");
   // Counted without limit, so that no number of extra lines can wrap
   // around to the right count.

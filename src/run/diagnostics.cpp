@@ -30,11 +30,7 @@ void Report(DiagnosticSink* sink, Diagnostic diagnostic) {
   if (to_console) {
     WriteLine(Console(), line);
   } else {
-    try {
-      WriteLine(StandardError(), line);
-    } catch (const RuntimeFailure&) {
-      // Standard error is closed or full: the reason is lost.
-    }
+    WriteLine(StandardError(), line);  // which drops what it cannot write
   }
   if (sink == nullptr) return;
   if (diagnostic.kind == DiagnosticKind::kAtLine) ++sink->findings;

@@ -133,7 +133,9 @@ enum class CommandLineStyle {
 };
 // The conventions of the system this build runs on.
 CommandLineStyle NativeCommandLineStyle();
-// Makes standard output and standard error carry bytes unchanged.
+// Makes standard output and standard error carry bytes unchanged, and
+// where the system lets descriptors 0 to 2 be closed, puts /dev/null on a
+// closed one so that no file the tool opens takes its number.
 void PrepareStandardOutput();
 
 }  // namespace vold::platform

@@ -273,6 +273,20 @@ CommandLineStyle NativeCommandLineStyle() {
   return CommandLineStyle::kPosix;
 }
 
-void PrepareStandardOutput() {}
+void PrepareStandardOutput() {
+  // A descriptor 0 to 2 that is closed would be the number of the next
+  // file the tool opens, and a message meant for the console would then go
+  // into that file. /dev/null takes it, opened the other way, so that
+  // writing standard output or standard error (or reading standard input)
+  // still fails as it did when closed.
+  for (int number = 0; number <= 2; ++number) {
+    if (fcntl(number, F_GETFD) != -1 || errno != EBADF) continue;
+    int file = open("/dev/null", number == 0 ? O_WRONLY : O_RDONLY);
+    if (file >= 0 && file != number) {
+      dup2(file, number);
+      close(file);
+    }
+  }
+}
 
 }  // namespace vold::platform

@@ -93,18 +93,21 @@ int RunCheck(const CommandLine& line, DiagnosticSink& sink) {
   return CheckParameters(state) ? 0 : 1;
 }
 
-// The parameter file of the image named second goes to standard output,
-// alone: every console line of the command goes to standard error.
+// The parameter file of the image named second goes to the file named
+// third, or else to standard output, alone: every console line of the
+// command goes to standard error.
 int RunExtract(const CommandLine& line, DiagnosticSink& sink) {
   RouteConsole(&StandardError());
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, line);
-  state.Given.form = "vold_krt --extract IMAGE FILE";
+  state.Given.form = "vold_krt --extract IMAGE PARAMETER_FILE";
   state.Given.image = "image";
   HintAtArguments(&sink, line, 3, "--extract");
   std::string file;
   if (!ExtractParameterFile(state, file)) return 1;
+  if (line.arguments.size() > 2 && !line.arguments[2].empty())
+    return WriteExtractedFile(state, line.arguments[2], file) ? 0 : 1;
   Write(StandardOutput(), file);
   return 0;
 }

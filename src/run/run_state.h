@@ -87,6 +87,9 @@ struct RunState {
   // it, and the digest of every byte capture read, to the end of the file.
   platform::FileIdentity SourceIdentity;
   ContentDigest SourceDigest;
+  // The parameter file as the reader opened it, so that write-back never
+  // replaces it with the image.
+  platform::FileIdentity ParameterIdentity;
   NamesGiven Given;
   // Where the stages send their warnings, reasons and error lines: the
   // sink the driver owns for the run. A pointer, so that a stage that only

@@ -47,6 +47,7 @@ struct WriterState {
   ByteBuffer buffer;
   size_t used = 0;
   bool flush_each_line = false;
+  bool failures_ignored = false;  // standard error: a message is never worth a run
   std::string* memory = nullptr;  // when set, output is kept here instead
   std::string temp_name;          // empty for the console
   std::string target_name;
@@ -358,6 +359,21 @@ void Close(TextReader& reader) {
   if (file != platform::kNoFile && !platform::CloseFile(file, error)) Fail(error, "Close");
 }
 
+bool LeadsToFile(const TextLine& name, const platform::FileIdentity& identity) {
+  platform::Error error;
+  std::string resolved;
+  // A name that is no regular file, or none yet, is not that file; and
+  // only a regular file is ever opened here.
+  if (name.empty() || !platform::ResolveTarget(name, resolved, error)) return false;
+  int file = platform::OpenFileForReading(resolved, true, error);
+  if (file == platform::kNoFile) return false;
+  platform::FileIdentity found;
+  bool same = platform::IdentifyFile(file, found, error) && identity.regular && found.regular &&
+              found.device == identity.device && found.file_number == identity.file_number;
+  platform::CloseFile(file, error);
+  return same;
+}
+
 bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   if (name.empty()) {
     writer.failure = platform::SystemError("open", ENOENT);
@@ -426,8 +442,10 @@ void WriteText(TextWriter& writer, std::string_view text, bool end_line) {
   WriterState& state = *writer.state;
   platform::Error error;
   if (!Append(state, text, error) || (end_line && !Append(state, "\r\n", error)) ||
-      (state.flush_each_line && !Flush(state, error)))
+      (state.flush_each_line && !Flush(state, error))) {
+    if (state.failures_ignored) return;  // what did not go out is dropped
     Fail(error, end_line ? "WriteLine" : "Write");
+  }
 }
 
 TextWriter& Console() {
@@ -440,6 +458,7 @@ TextWriter& StandardOutput() {
 
 TextWriter& StandardError() {
   static TextWriter writer;
+  writer.state->failures_ignored = true;
   return LineFlushedWriter(writer, platform::kStandardError);
 }
 

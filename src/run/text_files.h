@@ -103,6 +103,12 @@ void ConsumeBufferedLine(TextReader& reader, size_t length);
 void SkipLine(TextReader& reader);
 void Close(TextReader& reader);
 
+// Whether `name` is, or is a symbolic link that leads to, the regular file
+// that `identity` describes (the same device and file number: another hard
+// link to it counts too), so that a run can refuse to replace a file it
+// reads. Opens nothing but a regular file.
+bool LeadsToFile(const TextLine& name, const platform::FileIdentity& identity);
+
 // Creates a new empty temporary file beside the file `name` leads to (the
 // file itself, or where a symbolic link leads). Fails, with the reason in
 // `writer.failure`, when it cannot be created or when `name` is a
@@ -132,7 +138,9 @@ void WriteText(TextWriter& writer, std::string_view text, bool end_line);
 TextWriter& Console();
 // Standard output itself, wherever the console is routed.
 TextWriter& StandardOutput();
-// Standard error, flushed at the end of every line.
+// Standard error, flushed at the end of every line. A failure to write it
+// is ignored, also where the console is routed to it: no message is worth
+// ending a run over, and what the run writes elsewhere stays right.
 TextWriter& StandardError();
 // Sends the console's lines to `writer` (nullptr: back to standard
 // output), for a command whose standard output carries a file.
