@@ -10,7 +10,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "test_support.h"
@@ -343,6 +345,97 @@ TEST_F(Guidance, ExtractIgnoresAStandardErrorThatIsClosedOrFull) {
   EXPECT_EQ(RunWith(dir_, "--extract dev1.hex", ">&- 2>/dev/null"), 9);
   EXPECT_EQ(RunWith(dir_, "Options.txt VoldPack.hex dev3.hex", ">&- 2>/dev/null"), 9);
   ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "dev1.hex", "dev1.txt", "out.txt"});
+}
+
+// A user other than root, for what root may do and others may not.
+constexpr unsigned kUser = 65534, kOtherUser = 65533;
+
+// Runs the built tool in `dir` as `user`: root switches to it with
+// setpriv, or else runuser; a user who is not root runs it as itself.
+// Empty `why_not` when it ran.
+RunResult RunAsUser(const test::TempDir& dir, unsigned user,
+                    const std::vector<std::string>& arguments, std::string& why_not) {
+  RunResult result;
+  // A copy of the tool that any user may run, wherever the build lies.
+  static test::TempDir tool_dir;
+  static const std::string tool = [] {
+    std::string copy = tool_dir.Path("vold_krt");
+    std::filesystem::copy_file(VOLD_KRT_BINARY, copy);
+    chmod(tool_dir.path.c_str(), 0755);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }();
+  std::string id = std::to_string(user);
+  std::string switch_user;
+  if (geteuid() == 0) {
+    if (std::system(
+            ("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups true > /dev/null 2>&1")
+                .c_str()) == 0) {
+      switch_user = "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+    } else if (std::system(("runuser -u \\#" + id + " -- true > /dev/null 2>&1").c_str()) == 0) {
+      switch_user = "runuser -u \\#" + id + " -- ";
+    } else {
+      why_not = "neither setpriv nor runuser can switch to another user here";
+      return result;
+    }
+  }
+  test::TempDir scratch;
+  chmod(scratch.path.c_str(), 0777);
+  std::string command = "cd '" + dir.path + "' && exec " + switch_user + tool;
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " > '" + scratch.Path("out") + "' 2> '" + scratch.Path("errors") + "'";
+  int raw = std::system(command.c_str());
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.output = test::ReadBytes(scratch.Path("out"));
+  result.errors = test::ReadBytes(scratch.Path("errors"));
+  return result;
+}
+
+const std::string kNotWritten = kReadingOptions + kReadingImage +
+                                "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" + kEnd;
+
+// As cp does: a target the user made read-only is not replaced, even where
+// its folder lets the user replace it; root may.
+TEST_F(Guidance, RefusesATargetTheUserMayNotWriteUnlessRoot) {
+  Prepare({"PI"});
+  chmod(dir_.path.c_str(), 0777);
+  test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+  chmod(dir_.Path("Vold_KRT.hex").c_str(), 0444);
+  unsigned user = geteuid() == 0 ? kUser : geteuid();
+  if (geteuid() == 0 && chown(dir_.Path("Vold_KRT.hex").c_str(), kUser, kUser) != 0)
+    GTEST_SKIP() << "cannot give the target to another user";
+  std::string why_not;
+  RunResult result = RunAsUser(dir_, user, {}, why_not);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  EXPECT_EQ(result.output, kNotWritten);
+  EXPECT_EQ(result.errors, "vold_krt: Vold_KRT.hex: Permission denied\r\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+  ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "Vold_KRT.hex"});
+  if (geteuid() != 0) return;
+  RunResult as_root = Run({});
+  EXPECT_EQ(as_root.status, 0) << as_root.errors;
+  EXPECT_NE(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+}
+
+// In a folder of mode 1777 (/tmp, say) only a file's owner may replace it.
+TEST_F(Guidance, SaysWhyAStickyFolderKeepsAnotherUsersTarget) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  Prepare({"PI"});
+  chmod(dir_.path.c_str(), 01777);
+  test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+  chmod(dir_.Path("Vold_KRT.hex").c_str(), 0666);
+  ASSERT_EQ(chown(dir_.Path("Vold_KRT.hex").c_str(), kOtherUser, kOtherUser), 0);
+  std::string why_not;
+  RunResult result = RunAsUser(dir_, kUser, {}, why_not);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  EXPECT_EQ(result.output, kNotWritten);
+  EXPECT_EQ(result.errors,
+            "vold_krt: Vold_KRT.hex: the folder lets only a file's owner replace it (its "
+            "sticky bit is set)\r\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")), "precious\r\n");
+  ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "Vold_KRT.hex"});
 }
 #endif
 

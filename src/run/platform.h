@@ -98,14 +98,16 @@ bool CloseFile(int file, Error& error);
 // not exist gives itself: a new file.
 bool ResolveTarget(const std::string& target, std::string& resolved, Error& error);
 // Creates a new empty file in the directory of `target` (a resolved
-// target), under a name no other process can predict and of at most 255
-// bytes, with the permission bits, and where the process may set them the
-// owner and group, that `target` has (or those of a new file when it does
-// not exist). Fills `temp_name`, which must have room for the name. The
-// file is watched (see below) from the moment it exists.
+// target) unless `target` exists and the process may not write it (EACCES,
+// as cp refuses it, where the system has such permissions), under a name no other process can
+// predict and of at most 255 bytes, with the permission bits, and where the process may set them
+// the owner and group, that `target` has (or those of a new file when it does not exist). Fills
+// `temp_name`, which must have room for the name. The file is watched (see below) from the moment
+// it exists.
 int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error);
 // Puts `temp_name` in the place of `target` in one step: a reader sees
-// either the old target or the whole new one.
+// either the old target or the whole new one. Where a folder lets only a
+// file's owner replace it, the failure says so in words.
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error);
 void RemoveFile(const std::string& name);
 

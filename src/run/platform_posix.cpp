@@ -191,6 +191,12 @@ int CreateFileBeside(const std::string& target, std::string& temp_name, Error& e
   size_t keep = std::min(target.size() - base, static_cast<size_t>(NAME_MAX) - kSuffixLength);
   temp_name.assign(target, 0, base + keep);
   temp_name.append(kSuffix);
+  // A target the user may not write is not replaced, even where its folder
+  // would let it be, as cp refuses it; root may write any file.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    error = SystemError("faccessat", errno);
+    return kNoFile;
+  }
   // The file is watched before an interruption can be taken, so that none
   // can leave it behind.
   sigset_t ending = EndingSignals(), old_mask;
@@ -233,7 +239,14 @@ int CreateFileBeside(const std::string& target, std::string& temp_name, Error& e
 
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
   if (rename(temp_name.c_str(), target.c_str()) != 0) {
-    error = SystemError("rename", errno);
+    int number = errno;
+    struct stat folder;
+    // The system's words ("Operation not permitted") do not say why.
+    bool sticky = number == EPERM && stat(DirectoryOf(target).c_str(), &folder) == 0 &&
+                  (folder.st_mode & S_ISVTX) != 0;
+    error = SystemError(
+        "rename", number,
+        sticky ? "the folder lets only a file's owner replace it (its sticky bit is set)" : "");
     return false;
   }
   SyncDirectoryOf(target);
