@@ -14,6 +14,28 @@
   const EXTRACTED_FILE_NAME = 'extracted parameters';
 
   const byId = (id) => document.getElementById(id);
+
+  // A row for each field in the fieldset that holds its line: a label,
+  // which labelFields fills, the field, and its notes.
+  for (const set of document.querySelectorAll('fieldset[data-lines]')) {
+    const [first, last] = set.dataset.lines.split('-').map(Number);
+    for (let line = first; line <= last; ++line) {
+      const row = document.createElement('div');
+      row.className = 'field';
+      const label = document.createElement('label');
+      label.htmlFor = 'p' + line;
+      const input = document.createElement('input');
+      input.id = 'p' + line;
+      input.autocomplete = 'off';
+      input.spellcheck = false;
+      const notes = document.createElement('div');
+      notes.className = 'notes';
+      notes.id = 'p' + line + '-notes';
+      notes.setAttribute('aria-live', 'polite');
+      row.append(label, input, notes);
+      set.append(row);
+    }
+  }
   const fields = Array.from({ length: FIELD_COUNT }, (_, i) => byId('p' + (i + 1)));
 
   const state = {
@@ -117,6 +139,21 @@
   }
 
   // ---- What the page shows ----
+
+  // Each field's label and note on what is read, as the tool's table of
+  // parameter lines gives them.
+  function labelFields() {
+    _vold_web_field_labels(0);
+    const labels = fields.map((_, i) => latin1Text(output(i + 1)));
+    _vold_web_field_labels(1);
+    fields.forEach((field, i) => {
+      const rule = document.createElement('span');
+      rule.className = 'rule';
+      rule.textContent = latin1Text(output(i + 1));
+      const label = document.querySelector('label[for="' + field.id + '"]');
+      label.replaceChildren((i + 1) + '. ' + labels[i], rule);
+    });
+  }
 
   function setLink(link, bytes, fileName) {
     const key = link.id === 'download-image' ? 'imageUrl' : 'parametersUrl';
@@ -308,6 +345,7 @@
 
   function start() {
     _vold_web_start();
+    labelFields();
     byId('image-file').addEventListener('change', (event) => {
       if (event.target.files[0]) loadImage(event.target.files[0]);
     });

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "params/parameter_lines.h"
 #include "run/run_driver.h"
 #include "web/web_session.h"
 
@@ -103,6 +104,17 @@ EMSCRIPTEN_KEEPALIVE int vold_web_run() {
   vold::ParseCommandLine(state, arguments);
   outputs[kTargetNameOutput] = state.TargetImageName;
   return run.status;
+}
+
+// The label of each parameter field into output slots 1 to 16, or with
+// `rules` the note on what is read of it, as the tool's table of parameter
+// lines gives them.
+EMSCRIPTEN_KEEPALIVE void vold_web_field_labels(int rules) {
+  ClearOutputs();
+  for (size_t i = 0; i < vold::kParameterLineCount; ++i) {
+    const vold::ParameterLine& line = vold::kParameterLines[i];
+    outputs[i + 1] = rules ? line.rule : line.label;
+  }
 }
 
 // Reads the parameter file named in kNameSlot into output slots 1 to 16,

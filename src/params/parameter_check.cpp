@@ -9,23 +9,23 @@ namespace vold {
 namespace {
 
 std::string ValueUsed(const ParameterSet& p, size_t number, const TextLine& value) {
-  switch (number) {
-    case 1:
+  const ParameterLine* line = ParameterLineOf(number);
+  if (line == nullptr) return "sets nothing";
+  if (line->weight != 0) return "adds " + std::to_string(AddendOf(number, value));
+  switch (line->field) {
+    case Field::kSourceCall:
       return "gives " + Quoted(p.SourceCall);
-    case 2:
+    case Field::kSourceSsid:
       return "gives " + std::to_string(p.SourceSsid);
-    case 3:
+    case Field::kDestinationCall:
       return "gives " + Quoted(p.DestinationCall);
-    case 4:
+    case Field::kDestinationSsid:
       return "gives " + std::to_string(p.DestinationSsid);
-    case 11:
+    case Field::kSuspendTime:
       return "gives " + std::to_string(p.SuspendTime);
-    case 12:
-    case 13:
-      return "gives " + Quoted(value);
+    default:
+      return "gives " + Quoted(value);  // the texts, and what no field holds alone
   }
-  if (UseOf(number) == ValueUse::kNothing) return "sets nothing";
-  return "adds " + std::to_string(AddendOf(number, value));
 }
 
 }  // namespace

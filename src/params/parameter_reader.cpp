@@ -14,13 +14,6 @@
 namespace vold {
 namespace {
 
-// Parameter lines 14, 15 and 16 add their digit to Flags2 with these weights.
-constexpr unsigned kFlags2Weights[] = {1, 64, 128};
-constexpr size_t kFirstFlagsLine = 5;
-constexpr size_t kLastFlagsLine = 10;
-constexpr size_t kFirstFlags2Line = 14;
-constexpr size_t kLastFlags2Line = 16;
-
 // Windows editors begin UTF-8 files with it.
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // The marks that begin UTF-16 text, little-endian and big-endian.
@@ -77,18 +70,17 @@ struct LineCount {
   }
 };
 
-// The sums of the flags lines and of the Flags2 lines before they wrap,
-// warned about once the last line of each is read.
+// The sums of the summed fields before they wrap, warned about once the
+// last line of each is read.
 struct Sums {
-  unsigned flags = 0;
-  unsigned flags2 = 0;
+  unsigned by_field[kFieldCount] = {};
 
   std::string Add(size_t number, const TextLine& value) {
-    if (number >= kFirstFlagsLine && number <= kLastFlagsLine) flags += AddendOf(number, value);
-    if (number >= kFirstFlags2Line && number <= kLastFlags2Line) flags2 += AddendOf(number, value);
-    if (number == kLastFlagsLine) return FlagsSumWarning(flags);
-    if (number == kLastFlags2Line) return Flags2SumWarning(flags2);
-    return "";
+    const ParameterLine* line = ParameterLineOf(number);
+    if (line == nullptr || line->weight == 0) return "";
+    unsigned& sum = by_field[static_cast<size_t>(line->field)];
+    sum += AddendOf(number, value);
+    return EndsSum(number) ? SumWarning(line->field, sum) : "";
   }
 };
 
@@ -117,82 +109,62 @@ void WarnIfAny(const RunState& state, size_t file_line, size_t number, std::stri
 
 }  // namespace
 
-ValueUse UseOf(size_t number) {
-  switch (number) {
-    case 1:
-    case 3:
-      return ValueUse::kCall;
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-      return ValueUse::kShortNumber;
-    case 11:
-      return ValueUse::kWholeNumber;
-    case 12:
-    case 13:
-      return ValueUse::kText;
-    case 14:
-    case 15:
-    case 16:
-      return ValueUse::kFirstDigit;
-    default:
-      return ValueUse::kNothing;
-  }
-}
-
-const char* FieldOf(size_t number) {
-  static const char* const kFields[] = {
-      "SourceCall", "SourceSsid", "DestinationCall", "DestinationSsid",
-      "Flags",      "Flags",      "Flags",           "Flags",
-      "Flags",      "Flags",      "SuspendTime",     "MessageToCall",
-      "ObjectName", "Flags2",     "Flags2",          "Flags2"};
-  return number >= 1 && number <= kParameterLineCount ? kFields[number - 1] : "";
-}
-
 TextLine ParameterValue(const TextLine& line) {
   TextLine value = TrimSpaces(UpperString(line.substr(1)));
   if (value.size() > kValueLimit) value.resize(kValueLimit);
   return value;
 }
 
+uint8_t NumberRead(ValueUse use, const TextLine& value) {
+  switch (use) {
+    case ValueUse::kShortNumber:
+      return NumberFrom(value, kShortNumberLength);
+    case ValueUse::kWholeNumber:
+      return NumberFrom(value, kValueLimit);
+    case ValueUse::kFirstDigit:
+      return FirstDigit(value);
+    default:
+      return 0;
+  }
+}
+
 unsigned AddendOf(size_t number, const TextLine& value) {
-  if (number >= kFirstFlagsLine && number <= kLastFlagsLine)
-    return NumberFrom(value, kShortNumberLength);
-  if (number >= kFirstFlags2Line && number <= kLastFlags2Line)
-    return FirstDigit(value) * kFlags2Weights[number - kFirstFlags2Line];
-  return 0;
+  const ParameterLine* line = ParameterLineOf(number);
+  return line == nullptr ? 0 : NumberRead(line->use, value) * line->weight;
 }
 
 void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value) {
-  switch (number) {
-    case 1:
-    case 3:
-      (number == 1 ? parameters.SourceCall : parameters.DestinationCall) = CallFrom(value);
+  const ParameterLine* line = ParameterLineOf(number);
+  if (line == nullptr) return;
+  uint8_t number_read = NumberRead(line->use, value);
+  auto add = [&](uint8_t& sum) { sum = static_cast<uint8_t>(sum + AddendOf(number, value)); };
+  switch (line->field) {
+    case Field::kSourceCall:
+      parameters.SourceCall = CallFrom(value);
       break;
-    case 2:
-    case 4:
-      (number == 2 ? parameters.SourceSsid : parameters.DestinationSsid) =
-          NumberFrom(value, kShortNumberLength);
+    case Field::kDestinationCall:
+      parameters.DestinationCall = CallFrom(value);
       break;
-    case 11:
-      parameters.SuspendTime = NumberFrom(value, kValueLimit);
+    case Field::kSourceSsid:
+      parameters.SourceSsid = number_read;
       break;
-    case 12:
+    case Field::kDestinationSsid:
+      parameters.DestinationSsid = number_read;
+      break;
+    case Field::kSuspendTime:
+      parameters.SuspendTime = number_read;
+      break;
+    case Field::kMessageToCall:
       FillArray(parameters.MessageToCall, value);
       break;
-    case 13:
+    case Field::kObjectName:
       FillArray(parameters.ObjectName, value);
       break;
-    default:
-      if (number >= kFirstFlagsLine && number <= kLastFlagsLine)
-        parameters.Flags = static_cast<uint8_t>(parameters.Flags + AddendOf(number, value));
-      if (number >= kFirstFlags2Line && number <= kLastFlags2Line)
-        parameters.Flags2 = static_cast<uint8_t>(parameters.Flags2 + AddendOf(number, value));
+    case Field::kFlags:
+      add(parameters.Flags);
+      break;
+    case Field::kFlags2:
+      add(parameters.Flags2);
       break;
   }
 }

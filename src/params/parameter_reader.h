@@ -15,11 +15,11 @@
 #include <cstddef>
 #include <functional>
 
+#include "params/parameter_lines.h"
 #include "run/run_state.h"
 
 namespace vold {
 
-constexpr size_t kParameterLineCount = 16;
 // A line of the parameter file keeps at most this many bytes; the rest is
 // skipped.
 constexpr size_t kParameterLineLimit = 255;
@@ -28,26 +28,15 @@ constexpr size_t kValueLimit = 9;
 // SSIDs and flags are read from the first two characters of their values.
 constexpr size_t kShortNumberLength = 2;
 
-// How the value of a parameter line is used.
-enum class ValueUse {
-  kCall,         // lines 1 and 3: cut to 6 characters, padded with spaces
-  kShortNumber,  // lines 2, 4 and 5 to 10: the digits at the end of the first 2
-  kWholeNumber,  // line 11: the digits at the end of the value
-  kText,         // lines 12 and 13: the bytes of the value
-  kFirstDigit,   // lines 14 to 16: the first character, when it is a digit
-  kNothing,      // lines 17 and later
-};
-ValueUse UseOf(size_t number);
-// The ParameterSet field that parameter line `number` sets ("SourceCall");
-// "" for lines 17 and later.
-const char* FieldOf(size_t number);
-
 // The value of a parameter line: without its leading ">", upper-cased,
 // trimmed of spaces and cut to 9 characters.
 TextLine ParameterValue(const TextLine& line);
 
-// What a flags line (5 to 10) or a Flags2 line (14 to 16) adds to its field
-// before the sum wraps around at 256; 0 for the other lines.
+// The number a kShortNumber, kWholeNumber or kFirstDigit value gives.
+uint8_t NumberRead(ValueUse use, const TextLine& value);
+
+// What a line of a summed field (Flags, Flags2) adds to its field before
+// the sum wraps around at 256; 0 for the other lines.
 unsigned AddendOf(size_t number, const TextLine& value);
 
 // Applies the value of parameter line `number` (counted from 1) to

@@ -26,6 +26,14 @@ TextLine EndDigits(const TextLine& text) {
   return text.substr(start);
 }
 
+// "A, B and C".
+std::string JoinedWithAnd(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); ++i)
+    joined += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return joined;
+}
+
 // "a tab", "a control byte" and "a byte of 128 or above", as far as the text
 // holds them, joined by "and"; empty for a text without such bytes.
 std::string OddBytes(const TextLine& text) {
@@ -40,10 +48,7 @@ std::string OddBytes(const TextLine& text) {
   if (tab) kinds.push_back("a tab");
   if (control) kinds.push_back("a control byte");
   if (high) kinds.push_back("a byte of 128 or above");
-  std::string joined;
-  for (size_t i = 0; i < kinds.size(); ++i)
-    joined += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
-  return joined;
+  return JoinedWithAnd(kinds);
 }
 
 // A warning is built of steps, each saying what happens to the value, and
@@ -126,20 +131,20 @@ std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
 std::string ParameterLineWarning(size_t number, const TextLine& line) {
   TextLine shown = TrimSpaces(line.substr(1));
   TextLine upper = UpperString(shown);
-  // Flags and Flags2 are sums: each of their lines gives one value of it.
+  // A summed field's lines each give one value of it.
   Warning warning{FieldOf(number), shown, {}};
+  const ParameterLine* parameter_line = ParameterLineOf(number);
+  if (parameter_line != nullptr && parameter_line->weight != 0) warning.field += " value";
   switch (UseOf(number)) {
     case ValueUse::kCall:
       return CallWarning(warning, upper);
     case ValueUse::kShortNumber:
-      if (number > 4) warning.field += " value";
       return NumberWarning(warning, upper, kShortNumberLength);
     case ValueUse::kWholeNumber:
       return NumberWarning(warning, upper, kValueLimit);
     case ValueUse::kText:
       return TextWarning(warning, upper);
     case ValueUse::kFirstDigit:
-      warning.field += " value";
       return FirstDigitWarning(warning, upper);
     case ValueUse::kNothing:
       break;
@@ -154,18 +159,29 @@ std::string LookAlikeLineWarning(const TextLine& line) {
          "skipped";
 }
 
-std::string FlagsSumWarning(unsigned sum) {
+std::string SumWarning(Field field, unsigned sum) {
   if (sum <= kByteLimit) return "";
-  return "the six Flags values add up to " + std::to_string(sum) +
-         ", which is more than 255 and wraps around at 256; Flags " + std::to_string(sum % 256) +
-         " is used";
-}
-
-std::string Flags2SumWarning(unsigned sum) {
-  if (sum <= kByteLimit) return "";
-  return "the Flags2 values weighted 1, 64 and 128 add up to " + std::to_string(sum) +
-         ", which is more than 255 and wraps around at 256; Flags2 " + std::to_string(sum % 256) +
-         " is used";
+  const char* name = "";
+  std::vector<std::string> weights;
+  bool all_one = true;
+  for (const ParameterLine& line : kParameterLines) {
+    if (line.field != field || line.weight == 0) continue;
+    name = line.field_name;
+    weights.push_back(std::to_string(line.weight));
+    all_one = all_one && line.weight == 1;
+  }
+  // "the six Flags values", or with their weights where they differ.
+  static const char* const kCounts[] = {"no",  "one",   "two",   "three", "four", "five",
+                                        "six", "seven", "eight", "nine",  "ten"};
+  std::string values = std::string(name) + " values";
+  if (all_one && weights.size() < std::size(kCounts)) {
+    values = kCounts[weights.size()] + (" " + values);
+  } else {
+    values += " weighted " + JoinedWithAnd(weights);
+  }
+  return "the " + values + " add up to " + std::to_string(sum) +
+         ", which is more than 255 and wraps around at 256; " + name + " " +
+         std::to_string(sum % 256) + " is used";
 }
 
 std::string TooManyLinesReason(size_t count) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 
+#include "params/parameter_lines.h"
 #include "run/run_state.h"
 
 namespace vold {
@@ -23,10 +24,9 @@ std::string ParameterLineWarning(size_t number, const TextLine& line);
 // its ">" comes after nothing but blanks and tabs. Empty for other lines.
 std::string LookAlikeLineWarning(const TextLine& line);
 
-// The warnings for the sums of the six flags lines and of the three Flags2
-// lines with their weights, taken before they wrap; empty up to 255.
-std::string FlagsSumWarning(unsigned sum);
-std::string Flags2SumWarning(unsigned sum);
+// The warning for the sum of the lines of a summed field (Flags, Flags2)
+// with their weights, taken before it wraps; empty up to 255.
+std::string SumWarning(Field field, unsigned sum);
 
 // Why a file holds the wrong number of parameter lines.
 std::string TooManyLinesReason(size_t count);

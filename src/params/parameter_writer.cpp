@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "params/text_helpers.h"
 #include "run/line_end.h"
@@ -10,33 +11,12 @@ namespace vold {
 namespace {
 
 constexpr unsigned kShortNumberMaximum = 99;  // two digits
-constexpr unsigned kFlags2DigitMask = 63;     // the bits line 14 gives
-constexpr unsigned kFlags2DigitMaximum = 9;
-constexpr int kFlagsBitLines = 6;  // lines 5 to 10 take bits 0 to 5
+constexpr unsigned kDigitMaximum = 9;
 
 const char* const kHeading[] = {
     "Parameter file for vold_krt: sixteen lines starting with \">\", in this order.",
     "Other lines, like this one, are comments.",
     "",
-};
-
-const char* const kComments[kParameterLineCount] = {
-    "Source call",
-    "Source SSID",
-    "Destination call",
-    "Destination SSID",
-    "Flags, line 1 of 6 (the six lines are summed)",
-    "Flags, line 2 of 6",
-    "Flags, line 3 of 6",
-    "Flags, line 4 of 6",
-    "Flags, line 5 of 6",
-    "Flags, line 6 of 6",
-    "Suspend time",
-    "Message to call (9 characters at most)",
-    "Object name (9 characters at most)",
-    "Flags2: a digit weighted 1",
-    "Flags2: a digit weighted 64",
-    "Flags2: a digit weighted 128",
 };
 
 // The bytes up to the first 0 byte: what a parameter line gives them from.
@@ -88,25 +68,46 @@ std::string TextReason(const char* field, const TextBytes& bytes) {
   return std::string(field) + " " + Quoted(shown) + " " + reason;
 }
 
-std::string Flags2Reason(uint8_t flags2) {
-  if ((flags2 & kFlags2DigitMask) <= kFlags2DigitMaximum) return "";
-  return "Flags2 is " + std::to_string(flags2) + ", whose low six bits give " +
-         std::to_string(flags2 & kFlags2DigitMask) + ", more than 9";
+// The numbers of a summed field's lines that give `sum`, one for each line
+// of the field, in order, or nothing when no numbers give it. Lines of one
+// weight (Flags) take a bit each, the first line its lowest, and what is
+// left goes to the first lines as far as their numbers allow; lines of
+// different weights (Flags2) take as much as they can, the highest weight
+// first.
+std::vector<unsigned> SumNumbers(Field field, uint8_t sum) {
+  std::vector<const ParameterLine*> lines;
+  for (const ParameterLine& line : kParameterLines)
+    if (line.field == field) lines.push_back(&line);
+  std::vector<unsigned> numbers(lines.size(), 0);
+  auto most = [&](size_t i) {
+    return lines[i]->use == ValueUse::kFirstDigit ? kDigitMaximum : kShortNumberMaximum;
+  };
+  unsigned rest = sum;
+  bool all_one = std::all_of(lines.begin(), lines.end(),
+                             [](const ParameterLine* line) { return line->weight == 1; });
+  if (all_one) {
+    for (size_t i = 0; i < lines.size() && i < 8; ++i) {
+      numbers[i] = rest & (1u << i);
+      rest -= numbers[i];
+    }
+  }
+  std::vector<size_t> order(lines.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return lines[a]->weight > lines[b]->weight; });
+  for (size_t i : order) {
+    unsigned added = std::min(rest / lines[i]->weight, most(i) - numbers[i]);
+    numbers[i] += added;
+    rest -= added * lines[i]->weight;
+  }
+  if (rest != 0) return {};
+  return numbers;
 }
 
-// Six flags values that add up to `flags`: bits 0 to 5 each on their own
-// line (1, 2, 4, ... as a user writes them), and bits 6 and 7 added to the
-// first lines as far as two digits allow.
-std::array<unsigned, kFlagsBitLines> FlagsValues(uint8_t flags) {
-  std::array<unsigned, kFlagsBitLines> values{};
-  unsigned rest = flags & ~((1u << kFlagsBitLines) - 1);
-  for (int i = 0; i < kFlagsBitLines; ++i) {
-    values[i] = flags & (1u << i);
-    unsigned added = std::min(rest, kShortNumberMaximum - values[i]);
-    values[i] += added;
-    rest -= added;
-  }
-  return values;
+std::string Flags2Reason(uint8_t flags2) {
+  if (!SumNumbers(Field::kFlags2, flags2).empty()) return "";
+  return "Flags2 is " + std::to_string(flags2) + ", whose low six bits give " +
+         std::to_string(flags2 & 63) + ", more than 9";
 }
 
 TextLine CallText(const TextLine& call) {
@@ -129,18 +130,43 @@ std::string UnwritableReason(const ParameterSet& p) {
 
 std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet& p) {
   std::array<TextLine, kParameterLineCount> texts;
-  texts[0] = CallText(p.SourceCall);
-  texts[1] = std::to_string(p.SourceSsid);
-  texts[2] = CallText(p.DestinationCall);
-  texts[3] = std::to_string(p.DestinationSsid);
-  std::array<unsigned, kFlagsBitLines> flags = FlagsValues(p.Flags);
-  for (int i = 0; i < kFlagsBitLines; ++i) texts[4 + i] = std::to_string(flags[i]);
-  texts[10] = std::to_string(p.SuspendTime);
-  texts[11] = TextBefore0(p.MessageToCall);
-  texts[12] = TextBefore0(p.ObjectName);
-  texts[13] = std::to_string(p.Flags2 & kFlags2DigitMask);
-  texts[14] = std::to_string((p.Flags2 >> 6) & 1);
-  texts[15] = std::to_string(p.Flags2 >> 7);
+  std::vector<unsigned> sums[kFieldCount];
+  sums[static_cast<size_t>(Field::kFlags)] = SumNumbers(Field::kFlags, p.Flags);
+  sums[static_cast<size_t>(Field::kFlags2)] = SumNumbers(Field::kFlags2, p.Flags2);
+  size_t taken[kFieldCount] = {};
+  for (size_t i = 0; i < kParameterLineCount; ++i) {
+    Field field = kParameterLines[i].field;
+    switch (field) {
+      case Field::kSourceCall:
+        texts[i] = CallText(p.SourceCall);
+        break;
+      case Field::kDestinationCall:
+        texts[i] = CallText(p.DestinationCall);
+        break;
+      case Field::kSourceSsid:
+        texts[i] = std::to_string(p.SourceSsid);
+        break;
+      case Field::kDestinationSsid:
+        texts[i] = std::to_string(p.DestinationSsid);
+        break;
+      case Field::kSuspendTime:
+        texts[i] = std::to_string(p.SuspendTime);
+        break;
+      case Field::kMessageToCall:
+        texts[i] = TextBefore0(p.MessageToCall);
+        break;
+      case Field::kObjectName:
+        texts[i] = TextBefore0(p.ObjectName);
+        break;
+      case Field::kFlags:
+      case Field::kFlags2: {
+        const std::vector<unsigned>& numbers = sums[static_cast<size_t>(field)];
+        size_t at = taken[static_cast<size_t>(field)]++;
+        texts[i] = std::to_string(at < numbers.size() ? numbers[at] : 0);
+        break;
+      }
+    }
+  }
   return texts;
 }
 
@@ -152,7 +178,7 @@ std::string ParameterFileText(const std::array<TextLine, kParameterLineCount>& t
   std::string file;
   for (const char* line : kHeading) file.append(line).append("\r\n");
   for (size_t i = 0; i < kParameterLineCount; ++i)
-    file.append(kComments[i]).append("\r\n>").append(texts[i]).append("\r\n");
+    file.append(kParameterLines[i].comment).append("\r\n>").append(texts[i]).append("\r\n");
   return file;
 }
 

@@ -222,6 +222,10 @@ describe('the page', () => {
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
     for (let i = 1; i <= 16; ++i) assert.equal(await text(page, `#p${i}-notes`), '', `field ${i}`);
     assert.equal(await text(page, '#messages .reasons'), '');
+    // The labels come from the tool's table of parameter lines.
+    assert.equal(await text(page, 'label[for="p5"]'),
+                 '5. Flags, 1stthe digits at the end of the first 2 characters');
+    assert.equal(await text(page, 'label[for="p16"] .rule'), 'first character, a digit, weighted 128');
 
     await typeInto(page, '#p1', 'N0CALLXY');
     await typeInto(page, '#p11', '300');
