@@ -308,3 +308,17 @@ TEST(CaptureImageLines, GivesTheSystemsReasonForASourceThatDoesNotOpen) {
 
 }  // namespace
 }  // namespace vold
+
+namespace vold {
+namespace {
+
+TEST(WindowSlotOf, GivesTheAnchorAndTheFiveLinesAfterItSlotsOneToSix) {
+  const size_t cases[][3] = {
+      // line, anchor line, slot
+      {5, 0, 0}, {4, 5, 0}, {5, 5, 1}, {6, 5, 2}, {10, 5, 6}, {11, 5, 0}, {2, 2, 1}, {1, 9, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowSlotOf(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
+}  // namespace
+}  // namespace vold

@@ -193,13 +193,14 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
     RecordFault fault;
     std::string_view line = ReadRecordLine(source, scratch, fault);
     bool valid = checker.CheckLine(n, line, fault);
-    if (n == 2) {
+    if (n == kSecondLine) {
       lines[0] = line;
       if (!IsAnchorRecord(line)) checker.CheckSecondLine(line, valid);
     }
-    if ((k > 0 && k < kWindowLines) || (k == 0 && IsAnchorRecord(line))) {
-      if (k == 0) outcome.anchor_line = n;
-      lines[++k] = line;
+    if (k == 0 && IsAnchorRecord(line)) outcome.anchor_line = n;
+    if (size_t slot = WindowSlotOf(n, outcome.anchor_line)) {
+      lines[slot] = line;
+      k = slot;
       checker.CheckWindowLine(n, k, line, lines[1], valid);
     } else if (outcome.anchor_line == 0) {
       checker.NoteCovering(n, line, valid);

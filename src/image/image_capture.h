@@ -39,6 +39,19 @@ constexpr size_t kAnchorPrefixLength = kAnchorPrefix.size();
 // The anchor record and the five lines after it.
 constexpr size_t kWindowLines = 6;
 
+// The window rule, which capture and write-back share: the second line of
+// the image goes to slot 0 of ImageLines, and the anchor record (line
+// `anchor_line`, 0 while none is known) and the five lines after it to
+// slots 1 to 6.
+constexpr size_t kSecondLine = 2;
+// The slot (1 to 6) of line `n` among the anchor and the lines after it; 0
+// for a line outside them.
+constexpr size_t WindowSlotOf(size_t n, size_t anchor_line) {
+  return anchor_line != 0 && n >= anchor_line && n - anchor_line < kWindowLines
+             ? n - anchor_line + 1
+             : 0;
+}
+
 // A line whose first six characters are ":10420": a 16-byte data record at
 // an address from 4200 to 420F hex.
 bool IsAnchorRecord(std::string_view line);

@@ -24,21 +24,21 @@ bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& l
   TextLine anchor;
   size_t n = 1;
   for (; !AtEnd(source); ++n) {
-    if (n > 2 && n >= anchor_line + kWindowLines) {
+    if (n > kSecondLine && n >= anchor_line + kWindowLines) {
       CopyRemainingLines(source, target);  // nothing left to replace
       return true;
     }
-    if (n == 2) {
+    if (n == kSecondLine) {
       SkipLine(source);
       WriteLine(target, lines[0]);
-    } else if (n >= anchor_line && n < anchor_line + kWindowLines) {
-      if (n == anchor_line) {
+    } else if (size_t slot = WindowSlotOf(n, anchor_line)) {
+      if (slot == 1) {
         ReadLineInto(source, anchor, kAnchorPrefixLength);
         if (!IsAnchorRecord(anchor)) return false;
       } else {
         SkipLine(source);
       }
-      WriteLine(target, lines[n - anchor_line + 1]);
+      WriteLine(target, lines[slot]);
     } else {
       CopyLine(source, target);
     }
