@@ -7,6 +7,8 @@ namespace {
 
 constexpr size_t kRecordOverhead = 5;  // count, two address bytes, type, checksum
 
+}  // namespace
+
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -14,8 +16,6 @@ bool IsHexDigit(char c) {
 uint8_t PairAt(std::string_view line, size_t index) {
   return static_cast<uint8_t>(HexDigitValue(line[index]) * 16 + HexDigitValue(line[index + 1]));
 }
-
-}  // namespace
 
 uint8_t HexPairValue(const TextLine& text) {
   if (text.size() < 2) return 0;
@@ -73,47 +73,6 @@ RecordFault CheckRecord(std::string_view line) {
   if (PairAt(line, 7) > kLastRecordType) return RecordFault::kRecordType;
   if (sum != 0) return RecordFault::kChecksum;
   return RecordFault::kNone;
-}
-
-std::string RecordFaultText(std::string_view line, RecordFault fault) {
-  switch (fault) {
-    case RecordFault::kNone:
-      return "a valid record";
-    case RecordFault::kNoColon:
-      return line.empty() ? "not a record: the line is empty"
-                          : "not a record: a record begins with \":\"";
-    case RecordFault::kTooLong:
-      return "not a record: " + std::to_string(line.size()) +
-             " characters or more, longer than any record (" +
-             std::to_string(kLongestRecordLength) + ")";
-    case RecordFault::kNotHexDigit: {
-      size_t column = 1;
-      while (column < line.size() && IsHexDigit(line[column])) ++column;
-      unsigned char c = static_cast<unsigned char>(line[column]);
-      std::string shown = "byte " + std::to_string(c);
-      if (c >= 32 && c < 127) shown.assign({'"', line[column], '"'});
-      return "not a record: " + shown + " at column " + std::to_string(column + 1) +
-             " is not a hex digit";
-    }
-    case RecordFault::kDigitCount:
-      return "not a record: " + std::to_string(line.size() - 1) +
-             " hex digits after \":\"; a record has an even number, at least 10";
-    case RecordFault::kByteCount:
-      return "byte count " + ByteToHex(PairAt(line, 1)) + " (" + std::to_string(PairAt(line, 1)) +
-             ") does not match the " + std::to_string(DataByteCount(line)) +
-             " data bytes of the record";
-    case RecordFault::kRecordType:
-      return "record type " + ByteToHex(PairAt(line, 7)) + " is not one of 00 to 05";
-    case RecordFault::kChecksum: {
-      uint8_t stored = PairAt(line, line.size() - 2);
-      uint8_t sum = 0;  // the line's digits are known to be hex digits here
-      SumHexPairs(line.substr(1), sum);
-      uint8_t right = static_cast<uint8_t>(stored - sum);
-      return "checksum " + ByteToHex(stored) + " does not match the record; it should be " +
-             ByteToHex(right);
-    }
-  }
-  return "";
 }
 
 uint16_t RecordAddress(std::string_view record) {

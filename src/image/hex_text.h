@@ -30,6 +30,9 @@ inline uint8_t HexDigitValue(char ch) {
 // The byte written by two hex digits, high digit first; 0 for a text of
 // fewer than two characters.
 uint8_t HexPairValue(const TextLine& text);
+bool IsHexDigit(char c);
+// The byte the two hex digits at `index` (from 0) of `line` write.
+uint8_t PairAt(std::string_view line, size_t index);
 // '0'-'9' for 0-9, 'A'-'F' for 10-15.
 char HexDigitChar(uint8_t v);
 // Always two upper-case digits, '00' to 'FF'.
@@ -72,9 +75,6 @@ bool SumHexPairsPlain(std::string_view digits, uint8_t& sum);
 // Whether this build has SumHexPairsWide (SSE2).
 bool CanSumHexPairsWide();
 bool SumHexPairsWide(std::string_view digits, uint8_t& sum);
-// What is wrong with a line that has `fault`, in words, with the values
-// that make it so.
-std::string RecordFaultText(std::string_view line, RecordFault fault);
 
 // The characters of the longest record: 255 data bytes.
 constexpr size_t kLongestRecordLength = 1 + 2 * (255 + 5);

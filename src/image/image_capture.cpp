@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/hex_text.h"
+#include "image/image_reasons.h"
 #include "run/diagnostics.h"
 #include "run/guidance.h"
 #include "run/line_end.h"
@@ -14,10 +15,6 @@ namespace {
 constexpr size_t kSecondLineMinimumDataBytes = 5;
 constexpr size_t kWindowDataBytes = 16;
 constexpr uint16_t kParameterAddress = 0x4200;
-
-std::string HexAddress(unsigned address) {
-  return ByteToHex(static_cast<uint8_t>(address >> 8)) + ByteToHex(static_cast<uint8_t>(address));
-}
 
 struct Checker {
   CaptureOutcome& outcome;
@@ -56,38 +53,30 @@ struct Checker {
     if (valid && RecordType(line) == kDataRecordType &&
         DataByteCount(line) >= kSecondLineMinimumDataBytes)
       return;
-    Fail(2,
-         "line 2 receives flags 2 in its data byte 4, so it must be a data record of at "
-         "least 5 data bytes");
+    Fail(kSecondLine, SecondLineReason());
   }
 
   // `slot` 1 is the anchor, 2 to 6 the lines after it.
   void CheckWindowLine(size_t n, size_t slot, std::string_view line, std::string_view anchor,
                        bool valid) {
     if (outcome.bad_line != 0) return;  // a lower line is already told
-    if (slot == 1 && n <= 2) {
-      Fail(n, "the parameter record (a line beginning \":10420\") is line " + std::to_string(n) +
-                  "; it must come after line 2");
+    if (slot == 1 && n <= kSecondLine) {
+      Fail(n, AnchorTooEarlyReason(n));
       return;
     }
     if (slot == 1 && end_line != 0 && end_line < n) {
-      Fail(n, "the parameter record comes after the end-of-file record of line " +
-                  std::to_string(end_line));
+      Fail(n, AnchorAfterEndReason(end_line));
       return;
     }
-    std::string what = slot == 1
-                           ? "the parameter record"
-                           : "line " + std::to_string(slot - 1) + " after the parameter record";
-    if (line.empty()) Fail(n, what + " must be a data record of 16 data bytes; the line is empty");
+    if (line.empty()) Fail(n, WindowLineEmptyReason(slot));
     if (!valid) return;  // its fault is already given
     if (RecordType(line) != kDataRecordType || DataByteCount(line) != kWindowDataBytes) {
-      Fail(n, what + " must be a data record of 16 data bytes");
+      Fail(n, WindowLineNotDataReason(slot));
       return;
     }
     unsigned expected = RecordAddress(anchor) + 16u * static_cast<unsigned>(slot - 1);
     if (RecordAddress(line) != expected)
-      Fail(n, what + " must be at address " + HexAddress(expected) + " hex; it is at " +
-                  HexAddress(RecordAddress(line)) + " hex");
+      Fail(n, WindowLineAddressReason(slot, expected, RecordAddress(line)));
   }
 };
 
@@ -210,14 +199,8 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
     if (k == kWindowLines && (checker.end_line != 0 || outcome.bad_line != 0)) break;
   }
   outcome.window_lines = static_cast<int>(k);
-  if (k > 0 && k < kWindowLines)
-    checker.Fail(n + 1, "the image ends before this line; the parameter record of line " +
-                            std::to_string(outcome.anchor_line) +
-                            " must be followed by five 16-byte data records");
-  if (checker.end_line == 0)
-    checker.Fail(n + 1,
-                 "the image ends before this line without an end-of-file record "
-                 "(\":00000001FF\"); the file may be cut off");
+  if (k > 0 && k < kWindowLines) checker.Fail(n + 1, WindowCutShortReason(outcome.anchor_line));
+  if (checker.end_line == 0) checker.Fail(n + 1, NoEndRecordReason());
   return outcome;
 }
 
@@ -244,15 +227,9 @@ void CaptureImageLines(RunState& state) {
     WriteErrorLine(state.Diagnostics, "No parameter record found in Hex file \"", name, "\"");
     if (outcome.covering_line != 0 && outcome.covering_bytes > kWindowDataBytes) {
       ErrorAt(state.Diagnostics, name, outcome.covering_line,
-              "no line begins \":10420\"; this record of " +
-                  std::to_string(outcome.covering_bytes) +
-                  " data bytes holds address 4200 hex, where the parameters go: the image "
-                  "must be written with 16 data bytes per record");
+              CoveringRecordReason(outcome.covering_bytes));
     } else {
-      ReportMessage(state.Diagnostics,
-                    name +
-                        ": no line begins \":10420\", the record of 16 data bytes at 4200 hex "
-                        "where the parameters go");
+      ReportMessage(state.Diagnostics, NoAnchorReason(name));
     }
     return;
   }

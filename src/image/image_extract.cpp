@@ -1,6 +1,7 @@
 #include "image/image_extract.h"
 
 #include "image/image_capture.h"
+#include "image/image_reasons.h"
 #include "image/patch_layout.h"
 #include "params/parameter_writer.h"
 #include "run/diagnostics.h"
@@ -14,11 +15,8 @@ bool ExtractParameterFile(RunState& state, std::string& file) {
   if (!ImageAccepted(state)) return false;
   ParameterSet parameters = ParametersInLines(state.Lines);
   if (std::string reason = UnwritableReason(parameters); !reason.empty()) {
-    ReportMessage(
-        state.Diagnostics,
-        state.SourceImageName + ": no parameter file gives what this image holds: " + reason);
-    ReportHint(state.Diagnostics,
-               "to see what the image holds, run vold_krt --inspect " + state.SourceImageName);
+    ReportMessage(state.Diagnostics, UnextractableReason(state.SourceImageName, reason));
+    ReportHint(state.Diagnostics, InspectHint(state.SourceImageName));
     return false;
   }
   file = ParameterFileText(parameters);
@@ -27,9 +25,7 @@ bool ExtractParameterFile(RunState& state, std::string& file) {
 
 bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::string& file) {
   if (LeadsToFile(name, state.SourceIdentity)) {
-    ReportMessage(state.Diagnostics, name + ": the file to write is the image " +
-                                         state.SourceImageName +
-                                         " that this run reads; it is left as it was");
+    ReportMessage(state.Diagnostics, ExtractTargetIsImageReason(name, state.SourceImageName));
     return false;
   }
   TextWriter writer;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "image/image_capture.h"
+#include "image/image_reasons.h"
 #include "run/diagnostics.h"
 
 namespace vold {
@@ -48,14 +49,12 @@ bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& l
 
 void WriteTargetImage(const RunState& state) {
   if (!ImageAccepted(state)) {
-    ReportNotWritten(state, state.TargetImageName + ": not written, since the source image " +
-                                "was not accepted");
+    ReportNotWritten(state, NotAcceptedReason(state.TargetImageName));
     return;
   }
   if (LeadsToFile(state.TargetImageName, state.ParameterIdentity)) {
-    ReportNotWritten(state, state.TargetImageName + ": the target is the parameter file " +
-                                state.ParameterFileName +
-                                " that this run reads; it is left as it was");
+    ReportNotWritten(state,
+                     TargetIsParameterFileReason(state.TargetImageName, state.ParameterFileName));
     return;
   }
   TextReader source;
@@ -64,8 +63,7 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, SystemReason(state.SourceImageName, source.failure));
     return;
   }
-  const std::string changed =
-      state.SourceImageName + ": the source image changed after it was first read";
+  const std::string changed = SourceChangedReason(state.SourceImageName);
   if (!(identity == state.SourceIdentity)) {
     ReportNotWritten(state, changed);
     return;

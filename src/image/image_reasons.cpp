@@ -1,0 +1,134 @@
+#include "image/image_reasons.h"
+
+namespace vold {
+namespace {
+
+std::string HexAddress(unsigned address) {
+  return ByteToHex(static_cast<uint8_t>(address >> 8)) + ByteToHex(static_cast<uint8_t>(address));
+}
+
+std::string WindowLineName(size_t slot) {
+  return slot == 1 ? "the parameter record"
+                   : "line " + std::to_string(slot - 1) + " after the parameter record";
+}
+
+}  // namespace
+
+std::string RecordFaultText(std::string_view line, RecordFault fault) {
+  switch (fault) {
+    case RecordFault::kNone:
+      return "a valid record";
+    case RecordFault::kNoColon:
+      return line.empty() ? "not a record: the line is empty"
+                          : "not a record: a record begins with \":\"";
+    case RecordFault::kTooLong:
+      return "not a record: " + std::to_string(line.size()) +
+             " characters or more, longer than any record (" +
+             std::to_string(kLongestRecordLength) + ")";
+    case RecordFault::kNotHexDigit: {
+      size_t column = 1;
+      while (column < line.size() && IsHexDigit(line[column])) ++column;
+      unsigned char c = static_cast<unsigned char>(line[column]);
+      std::string shown = "byte " + std::to_string(c);
+      if (c >= 32 && c < 127) shown.assign({'"', line[column], '"'});
+      return "not a record: " + shown + " at column " + std::to_string(column + 1) +
+             " is not a hex digit";
+    }
+    case RecordFault::kDigitCount:
+      return "not a record: " + std::to_string(line.size() - 1) +
+             " hex digits after \":\"; a record has an even number, at least 10";
+    case RecordFault::kByteCount:
+      return "byte count " + ByteToHex(PairAt(line, 1)) + " (" + std::to_string(PairAt(line, 1)) +
+             ") does not match the " + std::to_string(DataByteCount(line)) +
+             " data bytes of the record";
+    case RecordFault::kRecordType:
+      return "record type " + ByteToHex(PairAt(line, 7)) + " is not one of 00 to 05";
+    case RecordFault::kChecksum: {
+      uint8_t stored = PairAt(line, line.size() - 2);
+      uint8_t sum = 0;  // the line's digits are known to be hex digits here
+      SumHexPairs(line.substr(1), sum);
+      uint8_t right = static_cast<uint8_t>(stored - sum);
+      return "checksum " + ByteToHex(stored) + " does not match the record; it should be " +
+             ByteToHex(right);
+    }
+  }
+  return "";
+}
+
+std::string SecondLineReason() {
+  return "line 2 receives flags 2 in its data byte 4, so it must be a data record of at least 5 "
+         "data bytes";
+}
+
+std::string AnchorTooEarlyReason(size_t line) {
+  return "the parameter record (a line beginning \":10420\") is line " + std::to_string(line) +
+         "; it must come after line 2";
+}
+
+std::string AnchorAfterEndReason(size_t end_line) {
+  return "the parameter record comes after the end-of-file record of line " +
+         std::to_string(end_line);
+}
+
+std::string WindowLineEmptyReason(size_t slot) {
+  return WindowLineName(slot) + " must be a data record of 16 data bytes; the line is empty";
+}
+
+std::string WindowLineNotDataReason(size_t slot) {
+  return WindowLineName(slot) + " must be a data record of 16 data bytes";
+}
+
+std::string WindowLineAddressReason(size_t slot, unsigned expected, unsigned found) {
+  return WindowLineName(slot) + " must be at address " + HexAddress(expected) + " hex; it is at " +
+         HexAddress(found) + " hex";
+}
+
+std::string WindowCutShortReason(size_t anchor_line) {
+  return "the image ends before this line; the parameter record of line " +
+         std::to_string(anchor_line) + " must be followed by five 16-byte data records";
+}
+
+std::string NoEndRecordReason() {
+  return "the image ends before this line without an end-of-file record (\":00000001FF\"); the "
+         "file may be cut off";
+}
+
+std::string NoAnchorReason(const TextLine& image) {
+  return image +
+         ": no line begins \":10420\", the record of 16 data bytes at 4200 hex where the "
+         "parameters go";
+}
+
+std::string CoveringRecordReason(size_t data_bytes) {
+  return "no line begins \":10420\"; this record of " + std::to_string(data_bytes) +
+         " data bytes holds address 4200 hex, where the parameters go: the image must be written "
+         "with 16 data bytes per record";
+}
+
+std::string NotAcceptedReason(const TextLine& target) {
+  return target + ": not written, since the source image was not accepted";
+}
+
+std::string SourceChangedReason(const TextLine& source) {
+  return source + ": the source image changed after it was first read";
+}
+
+std::string TargetIsParameterFileReason(const TextLine& target, const TextLine& parameter_file) {
+  return target + ": the target is the parameter file " + parameter_file +
+         " that this run reads; it is left as it was";
+}
+
+std::string UnextractableReason(const TextLine& image, const std::string& why) {
+  return image + ": no parameter file gives what this image holds: " + why;
+}
+
+std::string InspectHint(const TextLine& image) {
+  return "to see what the image holds, run vold_krt --inspect " + image;
+}
+
+std::string ExtractTargetIsImageReason(const TextLine& name, const TextLine& image) {
+  return name + ": the file to write is the image " + image +
+         " that this run reads; it is left as it was";
+}
+
+}  // namespace vold
