@@ -115,6 +115,24 @@ TextLine CallText(const TextLine& call) {
   return end == TextLine::npos ? TextLine() : call.substr(0, end + 1);
 }
 
+// The text of a line of a field that one line sets alone.
+TextLine TextOfField(const ParameterSet& p, Field field) {
+  switch (field) {
+    case Field::kSourceCall:
+    case Field::kDestinationCall:
+      return CallText(field == Field::kSourceCall ? p.SourceCall : p.DestinationCall);
+    case Field::kMessageToCall:
+    case Field::kObjectName:
+      return TextBefore0(field == Field::kMessageToCall ? p.MessageToCall : p.ObjectName);
+    case Field::kSourceSsid:
+      return std::to_string(p.SourceSsid);
+    case Field::kDestinationSsid:
+      return std::to_string(p.DestinationSsid);
+    default:
+      return std::to_string(p.SuspendTime);
+  }
+}
+
 }  // namespace
 
 std::string UnwritableReason(const ParameterSet& p) {
@@ -131,40 +149,18 @@ std::string UnwritableReason(const ParameterSet& p) {
 std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet& p) {
   std::array<TextLine, kParameterLineCount> texts;
   std::vector<unsigned> sums[kFieldCount];
-  sums[static_cast<size_t>(Field::kFlags)] = SumNumbers(Field::kFlags, p.Flags);
-  sums[static_cast<size_t>(Field::kFlags2)] = SumNumbers(Field::kFlags2, p.Flags2);
+  for (Field summed : {Field::kFlags, Field::kFlags2})
+    sums[static_cast<size_t>(summed)] =
+        SumNumbers(summed, summed == Field::kFlags ? p.Flags : p.Flags2);
   size_t taken[kFieldCount] = {};
   for (size_t i = 0; i < kParameterLineCount; ++i) {
-    Field field = kParameterLines[i].field;
-    switch (field) {
-      case Field::kSourceCall:
-        texts[i] = CallText(p.SourceCall);
-        break;
-      case Field::kDestinationCall:
-        texts[i] = CallText(p.DestinationCall);
-        break;
-      case Field::kSourceSsid:
-        texts[i] = std::to_string(p.SourceSsid);
-        break;
-      case Field::kDestinationSsid:
-        texts[i] = std::to_string(p.DestinationSsid);
-        break;
-      case Field::kSuspendTime:
-        texts[i] = std::to_string(p.SuspendTime);
-        break;
-      case Field::kMessageToCall:
-        texts[i] = TextBefore0(p.MessageToCall);
-        break;
-      case Field::kObjectName:
-        texts[i] = TextBefore0(p.ObjectName);
-        break;
-      case Field::kFlags:
-      case Field::kFlags2: {
-        const std::vector<unsigned>& numbers = sums[static_cast<size_t>(field)];
-        size_t at = taken[static_cast<size_t>(field)]++;
-        texts[i] = std::to_string(at < numbers.size() ? numbers[at] : 0);
-        break;
-      }
+    const ParameterLine& line = kParameterLines[i];
+    size_t field = static_cast<size_t>(line.field);
+    if (line.weight == 0) {
+      texts[i] = TextOfField(p, line.field);
+    } else {
+      size_t at = taken[field]++;
+      texts[i] = std::to_string(at < sums[field].size() ? sums[field][at] : 0);
     }
   }
   return texts;
