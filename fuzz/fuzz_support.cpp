@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/platform_memory.h"
+#include "platform_memory.h"
 
 namespace vold::fuzz {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform_memory.h"
 #include "run/platform.h"
-#include "run/platform_memory.h"
 #include "test_support.h"
 
 namespace vold {

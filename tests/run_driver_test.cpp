@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform_memory.h"
 #include "run/diagnostics.h"
 #include "run/platform.h"
-#include "run/platform_memory.h"
 #include "test_support.h"
 
 namespace vold {

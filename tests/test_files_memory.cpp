@@ -1,8 +1,8 @@
-// The test helpers' files in memory (run/platform_memory.h), for the tests
+// The test helpers' files in memory (support/platform_memory.h), for the tests
 // linked with the library on files in memory.
 #include <stdexcept>
 
-#include "run/platform_memory.h"
+#include "platform_memory.h"
 #include "test_support.h"
 
 namespace vold::test {

@@ -2,7 +2,7 @@
 // records and images made here with correct checksums, and runs of the tool
 // (in this process or as the built binary).
 //
-// The unit tests run on files in memory (run/platform_memory.h), the
+// The unit tests run on files in memory (support/platform_memory.h), the
 // end-to-end and fault tests on the system's: the directories and files
 // here are of the kind the test program is linked with
 // (test_files_memory.cpp or test_files_real.cpp).

@@ -10,8 +10,8 @@
 // inside the working directory. A file can be made only in a directory
 // that exists; "", "." and "/" always do. "/dev/null" is there from the
 // start, as a file that is not a regular file.
-#ifndef VOLD_KRT_RUN_PLATFORM_MEMORY_H_
-#define VOLD_KRT_RUN_PLATFORM_MEMORY_H_
+#ifndef VOLD_KRT_TESTS_SUPPORT_PLATFORM_MEMORY_H_
+#define VOLD_KRT_TESTS_SUPPORT_PLATFORM_MEMORY_H_
 
 #include <cstddef>
 #include <functional>
@@ -67,4 +67,4 @@ void ClearFailures();
 
 }  // namespace vold::memory_files
 
-#endif  // VOLD_KRT_RUN_PLATFORM_MEMORY_H_
+#endif  // VOLD_KRT_TESTS_SUPPORT_PLATFORM_MEMORY_H_

@@ -1,5 +1,5 @@
 // The platform interface over files in memory (platform_memory.h).
-#include "run/platform_memory.h"
+#include "platform_memory.h"
 
 #include <algorithm>
 #include <cerrno>
