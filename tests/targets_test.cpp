@@ -1,0 +1,196 @@
+// The kinds of target the tool is given: only a regular file is replaced,
+// links are followed, long names work, and the owner and group stay.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "faults_fixture.h"
+#include "run/text_files.h"
+#include "test_support.h"
+
+namespace vold {
+namespace {
+
+using test::RunResult;
+
+// What a run with `target` as the target prints, its status and reason.
+struct TargetRun {
+  int status;
+  std::string output, errors;
+};
+
+class Targets : public Faults {
+ protected:
+  // With `output` other than "out", standard output goes there and is not
+  // kept.
+  TargetRun RunWithTarget(const std::string& target, const std::string& output = "out") {
+    test::WriteBytes(dir_.Path("out"), "");
+    std::string command = "cd " + dir_.path + " && timeout 20 " + test::ToolShellCommand() +
+                          " Options.txt VoldPack.hex '" + target + "' > " + output + " 2> errors";
+    int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), test::ReadBytes(dir_.Path("out")),
+            test::ReadBytes(dir_.Path("errors"))};
+  }
+  std::string Patched() {
+    RunWithTarget("reference.hex");
+    return test::ReadBytes(dir_.Path("reference.hex"));
+  }
+  void ExpectNoTemporaryFile(const std::string& directory) {
+    for (const std::string& name : test::TempDir::NamesIn(directory))
+      EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
+  }
+};
+
+// Only a regular file is replaced: anything else is refused without being
+// opened, so a FIFO cannot hang the run and a device stays a device.
+TEST_F(Targets, OnlyRegularFilesAreReplaced) {
+  mkfifo(dir_.Path("fifo").c_str(), 0600);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = dir_.Path("socket");
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  symlink("/proc/self/fd/1", dir_.Path("to-stdout").c_str());
+  symlink("missing.hex", dir_.Path("dangling").c_str());
+  symlink("dangling", dir_.Path("to-dangling").c_str());
+  symlink("/dev/full", dir_.Path("to-device").c_str());
+  symlink("loop-b", dir_.Path("loop-a").c_str());
+  symlink("loop-a", dir_.Path("loop-b").c_str());
+  mkdir(dir_.Path("adir").c_str(), 0755);
+  const struct {
+    std::string target, reason, output = "out";
+  } cases[] = {
+      {"/dev/full", "not a regular file"},
+      {"fifo", "not a regular file"},
+      {"socket", "not a regular file"},
+      {"to-stdout", "not a regular file", "/dev/null"},  // the link leads to /dev/null
+      {"to-device", "not a regular file"},
+      {"dangling", "a symbolic link that leads to no file"},
+      {"to-dangling", "a symbolic link that leads to no file"},
+      {"loop-a", "Too many levels of symbolic links"},
+      {"adir", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    struct stat before, after;
+    ASSERT_EQ(lstat((c.target[0] == '/' ? c.target : dir_.Path(c.target)).c_str(), &before), 0);
+    TargetRun run = RunWithTarget(c.target, c.output);
+    EXPECT_EQ(run.status, 1);
+    if (c.output == "out") {
+      EXPECT_NE(run.output.find("** ERROR: Not able to write Hex file \"" + c.target + "\"\r\n"),
+                std::string::npos);
+    }
+    EXPECT_EQ(run.errors, "vold_krt: " + c.target + ": " + c.reason + "\r\n");
+    ASSERT_EQ(lstat((c.target[0] == '/' ? c.target : dir_.Path(c.target)).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  close(listener);
+  ExpectNoTemporaryFile(dir_.path);
+  ExpectNoTemporaryFile("/dev");
+  EXPECT_FALSE(test::Exists(dir_.Path("missing.hex")));
+}
+
+// A link, or a chain of links, to a regular file stays, and the file it
+// leads to is replaced in its own folder.
+TEST_F(Targets, LinksToRegularFilesAreFollowed) {
+  const std::string patched = Patched();
+  mkdir(dir_.Path("elsewhere").c_str(), 0755);
+  test::WriteBytes(dir_.Path("elsewhere/real.hex"), "old\r\n");
+  symlink("elsewhere/real.hex", dir_.Path("link").c_str());
+  symlink("link", dir_.Path("link-to-link").c_str());
+  symlink(dir_.Path("elsewhere/real.hex").c_str(), dir_.Path("absolute-link").c_str());
+  for (const char* target : {"link", "link-to-link", "absolute-link"}) {
+    SCOPED_TRACE(target);
+    test::WriteBytes(dir_.Path("elsewhere/real.hex"), "old\r\n");
+    TargetRun run = RunWithTarget(target);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find(std::string("Successful: new parameters stored in ") + target),
+              std::string::npos);
+    struct stat info;
+    ASSERT_EQ(lstat(dir_.Path(target).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(test::ReadBytes(dir_.Path("elsewhere/real.hex")) == patched);
+    ExpectNoTemporaryFile(dir_.path);
+    ExpectNoTemporaryFile(dir_.Path("elsewhere"));
+  }
+}
+
+// Names up to the longest a folder takes (255 bytes) work; the temporary
+// name is shortened to fit beside them.
+TEST_F(Targets, LongTargetNamesWork) {
+  const std::string patched = Patched();
+  for (size_t length : {244u, 245u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    std::string name = std::string(length - 4, 'n') + ".hex";
+    test::WriteBytes(dir_.Path(name), "old\r\n");
+    EXPECT_EQ(RunWithTarget(name).status, 0);
+    EXPECT_TRUE(test::ReadBytes(dir_.Path(name)) == patched);
+    ExpectNoTemporaryFile(dir_.path);
+    // A failure after the shortened temporary file exists still removes it.
+    std::string full = "cd " + dir_.path + " && ulimit -f 16 && " + test::ToolShellCommand() +
+                       " Options.txt VoldPack.hex '" + name + "' > /dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 101);
+    EXPECT_TRUE(test::ReadBytes(dir_.Path(name)) == patched);
+    ExpectNoTemporaryFile(dir_.path);
+    std::filesystem::remove(dir_.Path(name));
+  }
+}
+
+// Root rewriting another user's file keeps its owner and group; a user who
+// may not set them gets a file without the setuid and setgid bits.
+TEST_F(Targets, OwnerAndGroupStayWhereTheProcessMaySetThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  const std::string target = dir_.Path("Vold_KRT.hex");
+  ASSERT_EQ(chown(target.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(target.c_str(), 06755), 0);
+  ASSERT_EQ(RunWithTarget("Vold_KRT.hex").status, 0);
+  struct stat info;
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 5678u);
+  EXPECT_EQ(info.st_mode & 07777, 06755u);
+
+  // The same file rewritten by a user (nobody) who owns neither it nor its
+  // group, in a folder anyone may write.
+  test::WriteBytes(target, "old\r\n");
+  ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(target.c_str(), 06777), 0);
+  ASSERT_EQ(chmod(dir_.path.c_str(), 0777), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(dir_.path.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    test::ExecTool({"", ""});
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
+}
+
+}  // namespace
+}  // namespace vold
