@@ -56,6 +56,11 @@ class Guidance : public testing::Test {
   }
   void ExpectRuns(const std::vector<HintCase>& cases) {
     for (const HintCase& c : cases) {
+#ifdef _WIN32
+      // A Windows command line is split at blanks without quoting: it has
+      // no way to carry an empty argument.
+      if (std::find(c.arguments.begin(), c.arguments.end(), "") != c.arguments.end()) continue;
+#endif
       test::TempDir fresh;
       dir_.path.swap(fresh.path);  // each case in a folder of its own
       Prepare(c.folder);
@@ -288,9 +293,14 @@ TEST_F(Guidance, RefusesATargetThatIsTheFileTheRunReads) {
   Prepare({"PI"});
   const std::string parameters = test::ReadBytes(dir_.Path("Options.txt"));
   std::filesystem::create_directory(dir_.Path("sub"));
-  std::filesystem::create_symlink("../Options.txt", dir_.Path("sub/link.txt"));
   std::filesystem::create_hard_link(dir_.Path("Options.txt"), dir_.Path("hard.txt"));
-  for (const std::string target : {"Options.txt", "./Options.txt", "sub/link.txt", "hard.txt"}) {
+  std::vector<std::string> targets = {"Options.txt", "./Options.txt", "hard.txt"};
+#ifndef _WIN32
+  // The test programs cannot make a symbolic link under Wine.
+  std::filesystem::create_symlink("../Options.txt", dir_.Path("sub/link.txt"));
+  targets.push_back("sub/link.txt");
+#endif
+  for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     RunResult result = Run({"Options.txt", "VoldPack.hex", target});
     EXPECT_EQ(result.output, kReadingOptions + kReadingImage +
