@@ -209,13 +209,13 @@ void CaptureImageLines(RunState& state) {
   const TextLine& name = state.SourceImageName;
   TextReader source;
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
-    WriteErrorLine(state.Diagnostics, "No .Hex file \"", name, "\" found");
-    ReportMessage(state.Diagnostics, name + ": " + platform::ReasonText(source.failure));
+    WriteErrorLine(state.Diagnostics, "No .Hex file \"", FileName{name}, "\" found");
+    ReportMessage(state.Diagnostics, FileName{name}, ": ", platform::ReasonText(source.failure));
     if (state.Given.source_image_by_default)
       HintAtMissingDefault(state, name, state.Given.image, source.failure);
     return;
   }
-  WriteLine(Console(), "Reading source hex file ", name, "...");
+  WriteLine(Console(), "Reading source hex file ", FileName{name}, "...");
   CaptureOutcome outcome = CaptureLines(source, state.Lines);
   // Capture stops at the end-of-file record, but write-back copies what
   // follows it too: all of it is digested, so that write-back can tell it
@@ -224,7 +224,8 @@ void CaptureImageLines(RunState& state) {
   state.SourceDigest = DigestOfRead(source);
   Close(source);
   if (outcome.anchor_line == 0) {
-    WriteErrorLine(state.Diagnostics, "No parameter record found in Hex file \"", name, "\"");
+    WriteErrorLine(state.Diagnostics, "No parameter record found in Hex file \"", FileName{name},
+                   "\"");
     if (outcome.covering_line != 0 && outcome.covering_bytes > kWindowDataBytes) {
       ErrorAt(state.Diagnostics, name, outcome.covering_line,
               CoveringRecordReason(outcome.covering_bytes));
@@ -235,7 +236,7 @@ void CaptureImageLines(RunState& state) {
   }
   if (outcome.bad_line != 0) {
     WriteErrorLine(state.Diagnostics, "Bad record at line ", outcome.bad_line, " of Hex file \"",
-                   name, "\"");
+                   FileName{name}, "\"");
     ErrorAt(state.Diagnostics, name, outcome.bad_line, outcome.fault);
     return;
   }

@@ -35,7 +35,7 @@ bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::
     written = Close(writer);
   }
   if (!written) {
-    ReportMessage(state.Diagnostics, name + ": " + platform::ReasonText(writer.failure));
+    ReportMessage(state.Diagnostics, FileName{name}, ": ", platform::ReasonText(writer.failure));
     return false;
   }
   return true;

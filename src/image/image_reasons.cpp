@@ -93,10 +93,10 @@ std::string NoEndRecordReason() {
          "file may be cut off";
 }
 
-std::string NoAnchorReason(const TextLine& image) {
-  return image +
-         ": no line begins \":10420\", the record of 16 data bytes at 4200 hex where the "
-         "parameters go";
+NamedText NoAnchorReason(const TextLine& image) {
+  return Named(FileName{image},
+               ": no line begins \":10420\", the record of 16 data bytes at 4200 hex where the "
+               "parameters go");
 }
 
 std::string CoveringRecordReason(size_t data_bytes) {
@@ -105,30 +105,30 @@ std::string CoveringRecordReason(size_t data_bytes) {
          "with 16 data bytes per record";
 }
 
-std::string NotAcceptedReason(const TextLine& target) {
-  return target + ": not written, since the source image was not accepted";
+NamedText NotAcceptedReason(const TextLine& target) {
+  return Named(FileName{target}, ": not written, since the source image was not accepted");
 }
 
-std::string SourceChangedReason(const TextLine& source) {
-  return source + ": the source image changed after it was first read";
+NamedText SourceChangedReason(const TextLine& source) {
+  return Named(FileName{source}, ": the source image changed after it was first read");
 }
 
-std::string TargetIsParameterFileReason(const TextLine& target, const TextLine& parameter_file) {
-  return target + ": the target is the parameter file " + parameter_file +
-         " that this run reads; it is left as it was";
+NamedText TargetIsParameterFileReason(const TextLine& target, const TextLine& parameter_file) {
+  return Named(FileName{target}, ": the target is the parameter file ", FileName{parameter_file},
+               " that this run reads; it is left as it was");
 }
 
-std::string UnextractableReason(const TextLine& image, const std::string& why) {
-  return image + ": no parameter file gives what this image holds: " + why;
+NamedText UnextractableReason(const TextLine& image, const std::string& why) {
+  return Named(FileName{image}, ": no parameter file gives what this image holds: ", why);
 }
 
-std::string InspectHint(const TextLine& image) {
-  return "to see what the image holds, run vold_krt --inspect " + image;
+NamedText InspectHint(const TextLine& image) {
+  return Named("to see what the image holds, run vold_krt --inspect ", FileName{image});
 }
 
-std::string ExtractTargetIsImageReason(const TextLine& name, const TextLine& image) {
-  return name + ": the file to write is the image " + image +
-         " that this run reads; it is left as it was";
+NamedText ExtractTargetIsImageReason(const TextLine& name, const TextLine& image) {
+  return Named(FileName{name}, ": the file to write is the image ", FileName{image},
+               " that this run reads; it is left as it was");
 }
 
 }  // namespace vold

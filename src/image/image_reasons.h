@@ -1,7 +1,8 @@
 // The words of every reason an image is refused, not written or not
 // extracted, in one place: the faults of a record, the capture rules, and
 // what write-back and extraction say. Each names the values that make it
-// so, and none ends in a full stop, as diagnostics do not.
+// so, and none ends in a full stop, as diagnostics do not. A reason that
+// names a file is a NamedText, which says where the names lie.
 #ifndef VOLD_KRT_IMAGE_IMAGE_REASONS_H_
 #define VOLD_KRT_IMAGE_IMAGE_REASONS_H_
 
@@ -11,6 +12,7 @@
 
 #include "image/hex_text.h"
 #include "run/run_state.h"
+#include "run/text_files.h"
 
 namespace vold {
 
@@ -27,16 +29,16 @@ std::string WindowLineNotDataReason(size_t slot);
 std::string WindowLineAddressReason(size_t slot, unsigned expected, unsigned found);
 std::string WindowCutShortReason(size_t anchor_line);
 std::string NoEndRecordReason();
-std::string NoAnchorReason(const TextLine& image);
+NamedText NoAnchorReason(const TextLine& image);
 std::string CoveringRecordReason(size_t data_bytes);
 
 // Write-back and extraction.
-std::string NotAcceptedReason(const TextLine& target);
-std::string SourceChangedReason(const TextLine& source);
-std::string TargetIsParameterFileReason(const TextLine& target, const TextLine& parameter_file);
-std::string UnextractableReason(const TextLine& image, const std::string& why);
-std::string InspectHint(const TextLine& image);
-std::string ExtractTargetIsImageReason(const TextLine& name, const TextLine& image);
+NamedText NotAcceptedReason(const TextLine& target);
+NamedText SourceChangedReason(const TextLine& source);
+NamedText TargetIsParameterFileReason(const TextLine& target, const TextLine& parameter_file);
+NamedText UnextractableReason(const TextLine& image, const std::string& why);
+NamedText InspectHint(const TextLine& image);
+NamedText ExtractTargetIsImageReason(const TextLine& name, const TextLine& image);
 
 }  // namespace vold
 

@@ -9,13 +9,14 @@
 namespace vold {
 namespace {
 
-void ReportNotWritten(const RunState& state, const std::string& reason) {
-  WriteErrorLine(state.Diagnostics, "Not able to write Hex file \"", state.TargetImageName, "\"");
-  ReportMessage(state.Diagnostics, reason);
+void ReportNotWritten(const RunState& state, NamedText reason) {
+  WriteErrorLine(state.Diagnostics, "Not able to write Hex file \"",
+                 FileName{state.TargetImageName}, "\"");
+  ReportText(state.Diagnostics, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
 }
 
-std::string SystemReason(const TextLine& name, const platform::Error& error) {
-  return name + ": " + platform::ReasonText(error);
+NamedText SystemReason(const TextLine& name, const platform::Error& error) {
+  return Named(FileName{name}, ": ", platform::ReasonText(error));
 }
 
 }  // namespace
@@ -63,16 +64,16 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, SystemReason(state.SourceImageName, source.failure));
     return;
   }
-  const std::string changed = SourceChangedReason(state.SourceImageName);
+  const NamedText changed = SourceChangedReason(state.SourceImageName);
   if (!(identity == state.SourceIdentity)) {
     ReportNotWritten(state, changed);
     return;
   }
   TextWriter target;
   if (!OpenForWriting(target, state.TargetImageName)) {
-    std::string reason = SystemReason(state.TargetImageName, target.failure);
+    NamedText reason = SystemReason(state.TargetImageName, target.failure);
     Close(source);
-    ReportNotWritten(state, reason);
+    ReportNotWritten(state, std::move(reason));
     return;
   }
   // The identity alone cannot tell a file rewritten in place within one
@@ -90,7 +91,7 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, SystemReason(state.TargetImageName, target.failure));
     return;
   }
-  WriteLine(Console(), "Successful: new parameters stored in ", state.TargetImageName);
+  WriteLine(Console(), "Successful: new parameters stored in ", FileName{state.TargetImageName});
 }
 
 }  // namespace vold

@@ -47,7 +47,7 @@ bool CheckParameters(RunState& state) {
   sink.to_console = true;
   ReadParameters(state,
                  [](const RunState& state, size_t file_line, size_t number, const TextLine& line) {
-                   WriteLine(Console(), state.ParameterFileName, ":", file_line, ": ",
+                   WriteLine(Console(), FileName{state.ParameterFileName}, ":", file_line, ": ",
                              ParameterLineReport(state, number, line));
                  });
   sink.to_console = false;

@@ -95,7 +95,7 @@ void ExplainWrongCount(const RunState& state, const LineCount& lines, bool utf16
     ErrorAt(sink, name, lines.last_line,
             TooFewLinesReason(lines.count, lines.first_line, lines.last_line));
   } else {
-    ReportMessage(sink, NoParameterLinesReason(name));
+    ReportMessage(sink, FileName{name}, ": ", NoParameterLinesReason());
   }
 }
 
@@ -174,15 +174,15 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   ResetParameters(state.Parameters);
   TextReader reader;
   if (!OpenForReading(reader, name)) {
-    WriteErrorLine(state.Diagnostics, "No Input file \"", name, "\" found");
-    ReportMessage(state.Diagnostics, name + ": " + platform::ReasonText(reader.failure));
+    WriteErrorLine(state.Diagnostics, "No Input file \"", FileName{name}, "\" found");
+    ReportMessage(state.Diagnostics, FileName{name}, ": ", platform::ReasonText(reader.failure));
     if (state.Given.parameter_file_by_default)
       HintAtMissingDefault(state, name, "parameter file", reader.failure);
     state.ContinueRun = false;
     return;
   }
   state.ParameterIdentity = CurrentIdentity(reader);
-  WriteLine(Console(), "Reading configuration file ", name, "...");
+  WriteLine(Console(), "Reading configuration file ", FileName{name}, "...");
   // Counted without limit, so that no number of extra lines can wrap
   // around to the right count.
   LineCount lines;

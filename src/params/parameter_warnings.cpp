@@ -197,10 +197,8 @@ std::string TooFewLinesReason(size_t count, size_t first_line, size_t last_line)
          ", " + where + ", and 16 are needed";
 }
 
-std::string NoParameterLinesReason(const TextLine& file_name) {
-  return file_name +
-         ": the file holds no parameter lines (lines beginning with \">\"), and 16 "
-         "are needed";
+std::string NoParameterLinesReason() {
+  return "the file holds no parameter lines (lines beginning with \">\"), and 16 are needed";
 }
 
 std::string Utf16Reason() {

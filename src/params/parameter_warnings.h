@@ -31,7 +31,7 @@ std::string SumWarning(Field field, unsigned sum);
 // Why a file holds the wrong number of parameter lines.
 std::string TooManyLinesReason(size_t count);
 std::string TooFewLinesReason(size_t count, size_t first_line, size_t last_line);
-std::string NoParameterLinesReason(const TextLine& file_name);
+std::string NoParameterLinesReason();
 std::string Utf16Reason();
 
 }  // namespace vold

@@ -8,29 +8,44 @@ const char* SeverityWord(Severity severity) {
   return severity == Severity::kWarning ? "warning" : "error";
 }
 
-std::string DiagnosticLine(const Diagnostic& diagnostic) {
+NamedText PrintedDiagnostic(const Diagnostic& diagnostic) {
+  NamedText line;
   switch (diagnostic.kind) {
     case DiagnosticKind::kAtLine:
-      return diagnostic.file + ":" + std::to_string(diagnostic.line) + ": " +
-             SeverityWord(diagnostic.severity) + ": " + diagnostic.text;
+      AppendPart(line, FileName{diagnostic.file});
+      AppendPart(line, ":");
+      AppendPart(line, diagnostic.line);
+      AppendPart(line, ": ");
+      AppendPart(line, SeverityWord(diagnostic.severity));
+      AppendPart(line, ": ");
+      break;
     case DiagnosticKind::kErrorLine:
-      return "** ERROR: " + diagnostic.text;
+      AppendPart(line, "** ERROR: ");
+      break;
     case DiagnosticKind::kMessage:
     case DiagnosticKind::kHint:
+      AppendPart(line, "vold_krt: ");
       break;
   }
-  return "vold_krt: " + diagnostic.text;
+  for (const auto& [start, length] : diagnostic.names)
+    line.names.emplace_back(line.text.size() + start, length);
+  AppendPart(line, diagnostic.text);
+  return line;
+}
+
+std::string DiagnosticLine(const Diagnostic& diagnostic) {
+  return PrintedDiagnostic(diagnostic).text;
 }
 
 void Report(DiagnosticSink* sink, Diagnostic diagnostic) {
-  std::string line = DiagnosticLine(diagnostic);
+  NamedText line = PrintedDiagnostic(diagnostic);
   bool to_console =
       diagnostic.kind == DiagnosticKind::kErrorLine ||
       (diagnostic.kind != DiagnosticKind::kHint && sink != nullptr && sink->to_console);
   if (to_console) {
-    WriteLine(Console(), line);
+    WriteNamedText(Console(), line, true);
   } else {
-    WriteLine(StandardError(), line);  // which drops what it cannot write
+    WriteNamedText(StandardError(), line, true);  // which drops what it cannot write
   }
   if (sink == nullptr) return;
   if (diagnostic.kind == DiagnosticKind::kAtLine) ++sink->findings;
@@ -49,17 +64,12 @@ void ErrorAt(DiagnosticSink* sink, std::string_view file, size_t line, std::stri
                           std::move(text)});
 }
 
-void ReportMessage(DiagnosticSink* sink, std::string text) {
+void ReportText(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, NamedText text) {
   Diagnostic diagnostic;
-  diagnostic.text = std::move(text);
-  Report(sink, std::move(diagnostic));
-}
-
-void ReportHint(DiagnosticSink* sink, std::string text) {
-  Diagnostic diagnostic;
-  diagnostic.kind = DiagnosticKind::kHint;
-  diagnostic.severity = Severity::kWarning;
-  diagnostic.text = std::move(text);
+  diagnostic.kind = kind;
+  diagnostic.severity = severity;
+  diagnostic.text = std::move(text.text);
+  diagnostic.names = std::move(text.names);
   Report(sink, std::move(diagnostic));
 }
 

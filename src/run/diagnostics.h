@@ -54,13 +54,23 @@ struct Diagnostic {
   size_t parameter = 0;  // the position (1 to 16) of the parameter line it
                          // is about, else 0
   std::string text;
+  // Where the file names in `text` lie, so that they can be printed in the
+  // console's form (see FileName); `file` is a name wherever it is printed.
+  std::vector<NamePlace> names{};
 
-  friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
+  // Two diagnostics are the same when they say the same; where the names
+  // lie follows from that.
+  friend bool operator==(const Diagnostic& a, const Diagnostic& b) {
+    return a.kind == b.kind && a.severity == b.severity && a.file == b.file && a.line == b.line &&
+           a.parameter == b.parameter && a.text == b.text;
+  }
 };
 
 // "warning" or "error".
 const char* SeverityWord(Severity severity);
-// The printed form, without the line end.
+// The printed form, without the line end, with where the names in it lie.
+NamedText PrintedDiagnostic(const Diagnostic& diagnostic);
+// The printed form's text.
 std::string DiagnosticLine(const Diagnostic& diagnostic);
 
 // Where a run's diagnostics go: one for each run, which the driver owns and
@@ -82,19 +92,26 @@ void Report(DiagnosticSink* sink, Diagnostic diagnostic);
 void WarnAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text,
             size_t parameter = 0);
 void ErrorAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text);
-void ReportMessage(DiagnosticSink* sink, std::string text);
+// Report for a diagnostic of `kind` whose text is `text`, names and all.
+void ReportText(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, NamedText text);
+
+// "vold_krt: TEXT", the text made of the parts (texts, numbers, FileNames).
+template <typename... Parts>
+void ReportMessage(DiagnosticSink* sink, const Parts&... parts) {
+  ReportText(sink, DiagnosticKind::kMessage, Severity::kError, Named(parts...));
+}
 // A kHint: "vold_krt: TEXT".
-void ReportHint(DiagnosticSink* sink, std::string text);
+template <typename... Parts>
+void ReportHint(DiagnosticSink* sink, const Parts&... parts) {
+  ReportText(sink, DiagnosticKind::kHint, Severity::kWarning, Named(parts...));
+}
 
 // Writes "** ERROR: " and the parts as one console line. Every error line
 // goes through here, so that the run can end with a status that tells a
 // calling script it failed.
 template <typename... Parts>
 void WriteErrorLine(DiagnosticSink* sink, const Parts&... parts) {
-  Diagnostic diagnostic;
-  diagnostic.kind = DiagnosticKind::kErrorLine;
-  (AppendPart(diagnostic.text, parts), ...);
-  Report(sink, std::move(diagnostic));
+  ReportText(sink, DiagnosticKind::kErrorLine, Severity::kError, Named(parts...));
 }
 
 }  // namespace vold

@@ -29,9 +29,9 @@ bool NamesNothing(const std::string& name) {
 }
 
 void HintUnknownOption(DiagnosticSink* sink, const std::string& argument) {
-  std::string text = argument + ": no such option or file";
+  std::string text = ": no such option or file";
   if (AsksForListing(argument)) text += "; /v lists the parameters";
-  ReportHint(sink, text + kSeeHelp);
+  ReportHint(sink, FileName{argument}, text, kSeeHelp);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t place
     if ((dashed || listing) && NamesNothing(argument)) HintUnknownOption(sink, argument);
   }
   for (size_t i = places; i < arguments.size(); ++i) {
-    std::string text = arguments[i] + ": ignored; ";
+    std::string text = ": ignored; ";
     if (command.empty()) {
       text += "the tool takes at most three names";
       if (arguments[0] == "/v" && line.MayBeOption(0))
@@ -72,17 +72,16 @@ void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t place
       size_t names = places - 1;
       text += command + " takes at most " + (names == 1 ? "one name" : "two names");
     }
-    ReportHint(sink, text);
+    ReportHint(sink, FileName{arguments[i]}, text);
   }
 }
 
 void HintAtMissingDefault(const RunState& state, const TextLine& name, const char* what,
                           const platform::Error& error) {
   if (error.number != ENOENT) return;
-  ReportHint(state.Diagnostics, name + " is the default " + what +
-                                    "; run vold_krt in the folder that holds it, or name the "
-                                    "files: " +
-                                    state.Given.form + kSeeHelp);
+  ReportHint(state.Diagnostics, FileName{name}, " is the default ", what,
+             "; run vold_krt in the folder that holds it, or name the files: ", state.Given.form,
+             kSeeHelp);
 }
 
 }  // namespace vold

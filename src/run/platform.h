@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vold::platform {
@@ -81,6 +82,9 @@ long ReadSome(int file, char* data, size_t size, Error& error);
 // Writes all `size` bytes or fails; a write that takes no byte is a full
 // disk (ENOSPC).
 bool WriteAll(int file, const char* data, size_t size, Error& error);
+// Writes a file name to standard output or standard error in the form the
+// system shows names in there (on POSIX systems, its bytes as they are).
+bool WriteName(int file, std::string_view name, Error& error);
 // Writes up to `size` bytes once. Gives the count written, -1 on failure.
 long WriteSome(int file, const char* data, size_t size, Error& error);
 // Waits until what was written has reached the disk. Any failure counts.

@@ -111,6 +111,11 @@ long WriteSome(int file, const char* data, size_t size, Error& error) {
   return static_cast<long>(count);
 }
 
+// A name is bytes like any other here.
+bool WriteName(int file, std::string_view name, Error& error) {
+  return WriteAll(file, name.data(), name.size(), error);
+}
+
 bool SyncFile(int file, Error& error) {
   int result;
   do result = fsync(file);

@@ -1,46 +1,189 @@
 // Windows implementation of the platform interface, built with MinGW-w64.
-// Files are opened in binary mode throughout, so bytes pass unchanged.
+//
+// Names are UTF-8 inside the tool, as on every system; this file alone
+// turns them into the UTF-16 that Windows is given (always through the
+// wide functions, so that no name is ever mapped to a look-alike of the
+// ANSI code page), and into the \\?\ form where a path is too long for the
+// plain one. Files are read and written with ReadFile and WriteFile, so that
+// a failure comes with Windows's own code, and bytes pass unchanged.
 #define _CRT_RAND_S
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "run/platform.h"
+#include "run/windows_names.h"
 
 namespace vold::platform {
 namespace {
+
+using windows_names::DeviceKind;
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int size = static_cast<int>(utf8.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int size = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+// What a Win32 code means to the tool: the POSIX error number that gives a
+// runtime error's status, and the reason in words, Linux's own where Linux
+// has the same fault.
+struct Win32Code {
+  DWORD code;
+  int number;
+  const char* text;
+};
+
+constexpr char kNotFound[] = "No such file or directory";
+constexpr char kExists[] = "File exists";
+constexpr char kInUse[] = "the file is in use by another program";
+constexpr char kDiskFull[] = "No space left on device";
+constexpr char kBrokenPipe[] = "Broken pipe";
+constexpr char kNoMemory[] = "Cannot allocate memory";
+constexpr char kPermissionDenied[] = "Permission denied";
+constexpr char kNameTooLong[] = "File name too long";
+// MoveFileEx gives ERROR_ACCESS_DENIED both for a real permission fault and
+// for a target that another program holds open while sharing its deletion.
+constexpr char kDeniedOrInUse[] = "Permission denied, or the file is in use by another program";
+
+// Not in MinGW's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+constexpr Win32Code kWin32Codes[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT, kNotFound},
+    {ERROR_PATH_NOT_FOUND, ENOENT, kNotFound},
+    {ERROR_INVALID_DRIVE, ENOENT, kNotFound},
+    {ERROR_BAD_NETPATH, ENOENT, kNotFound},
+    {ERROR_BAD_NET_NAME, ENOENT, kNotFound},
+    {ERROR_FILE_EXISTS, EEXIST, kExists},
+    {ERROR_ALREADY_EXISTS, EEXIST, kExists},
+    {ERROR_ACCESS_DENIED, EACCES, kPermissionDenied},
+    {ERROR_SHARING_VIOLATION, EACCES, kInUse},
+    {ERROR_LOCK_VIOLATION, EACCES, kInUse},
+    {ERROR_WRITE_PROTECT, EROFS, "Read-only file system"},
+    {ERROR_INVALID_NAME, EINVAL,
+     "the name holds a character that Windows does not allow in file names"},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG, kNameTooLong},
+    {ERROR_DIRECTORY, ENOTDIR, "Not a directory"},
+    {ERROR_DISK_FULL, ENOSPC, kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC, kDiskFull},
+    {kErrorDiskQuotaExceeded, ENOSPC, "Disk quota exceeded"},
+    {ERROR_BROKEN_PIPE, EPIPE, kBrokenPipe},
+    {ERROR_NO_DATA, EPIPE, kBrokenPipe},
+    {ERROR_PIPE_NOT_CONNECTED, EPIPE, kBrokenPipe},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM, kNoMemory},
+    {ERROR_OUTOFMEMORY, ENOMEM, kNoMemory},
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE, "Too many open files"},
+    {ERROR_INVALID_HANDLE, EBADF, "Bad file descriptor"},
+    {ERROR_CANT_RESOLVE_FILENAME, ELOOP, "Too many levels of symbolic links"},
+};
+
+// The system's own words for `code`, in English where Windows has them.
+std::string SystemText(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = 0;
+  for (DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
+    length = FormatMessageW(flags, nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0,
+                            nullptr);
+    if (length > 0) break;
+  }
+  std::string words = length > 0 ? Utf8(std::wstring_view(text, length)) : "unknown error";
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
+                            words.back() == '.'))
+    words.pop_back();
+  return words;
+}
+
+// The failure of `call`, filled into `error`; always false.
+bool Fail(Error& error, const char* call, int number, std::string text = {}) {
+  error = SystemError(call, number, std::move(text));
+  return false;
+}
+
+bool Fail(Error& error, const char* call, OwnFault fault) {
+  error = OwnError(call, fault);
+  return false;
+}
+
+// The failure of a Win32 call, by its code, through the table; any code
+// it does not hold is an I/O error in the system's own words.
+bool FailWithCode(Error& error, const char* call, DWORD code) {
+  for (const Win32Code& known : kWin32Codes)
+    if (known.code == code) return Fail(error, call, known.number, known.text);
+  return Fail(error, call, EIO, "system error " + std::to_string(code) + ": " + SystemText(code));
+}
+
+bool FailWithLastError(Error& error, const char* call) {
+  return FailWithCode(error, call, GetLastError());
+}
+
+// The name as Windows is given it: in UTF-16, and in the \\?\ form where
+// its full path is too long for the plain one.
+std::wstring SystemName(const std::string& name) {
+  std::wstring wide = Wide(name);
+  if (windows_names::HasDevicePrefix(name)) return wide;  // taken as it is
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size || length <= windows_names::kLongestPlainPath) return wide;
+  full.resize(length);
+  return Wide(windows_names::ExtendedForm(Utf8(full)));
+}
+
+// False for a name the tool refuses before Windows sees it: a device
+// (any, or only one that waits for ever when `waiting_only`), or a part
+// too long for any file system.
+bool AcceptName(const std::string& name, bool waiting_only, Error& error) {
+  DeviceKind kind = windows_names::DeviceOf(name);
+  if (kind == DeviceKind::kWaiting || (kind == DeviceKind::kOther && !waiting_only))
+    return Fail(error, "name", OwnFault::kNotRegularFile);
+  if (windows_names::LongestPart(name) > windows_names::kLongestPart)
+    return Fail(error, "name", ENAMETOOLONG, kNameTooLong);
+  return true;
+}
+
+// The watched file's name as Windows takes it, made when it is watched,
+// since the interruption handler must not allocate.
+wchar_t watched_wide[4096];
 
 // Runs on a thread of its own while the main thread may be writing.
 BOOL WINAPI RemoveWatchedFileAndExit(DWORD event) {
   // The file was opened with FILE_SHARE_DELETE, so it can be deleted while
   // open; it goes when the process ends.
-  if (const char* path = WatchedTemporaryFile()) DeleteFileA(path);
+  if (WatchedTemporaryFile() != nullptr) DeleteFileW(watched_wide);
   ExitProcess(event == CTRL_C_EVENT ? 128 + 2 : 128 + 15);
   return TRUE;
 }
 
-// The failure of the Win32 call `call` just made, as the POSIX error
-// number nearest to its code.
-Error ErrorFromLastError(const char* call) {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return SystemError(call, ENOENT);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return SystemError(call, EEXIST);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return SystemError(call, ENOSPC);
-    default:
-      return SystemError(call, EACCES);
-  }
+// Watches `name` (as Windows takes it) when the handler can hold it.
+void Watch(const std::string& name, const std::wstring& system_name) {
+  UnwatchTemporaryFile();
+  if (system_name.size() >= sizeof watched_wide / sizeof watched_wide[0]) return;
+  std::memcpy(watched_wide, system_name.c_str(), (system_name.size() + 1) * sizeof(wchar_t));
+  WatchTemporaryFile(name);
 }
 
 std::string RandomSuffix() {
@@ -54,9 +197,26 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-bool IsDirectory(const std::string& name) {
-  DWORD attributes = GetFileAttributesA(name.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+HANDLE HandleOf(int file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(file));
+}
+
+// The path of the file `handle` is open on, with every link in it
+// followed; empty when Windows cannot give it as a path with a drive or a
+// share.
+std::string FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8(path);
+    }
+    path.resize(length + 1);
+  }
+  return {};
 }
 
 }  // namespace
@@ -65,35 +225,38 @@ bool IsDiskFull(const Error& error) {
   return error.number == ENOSPC || error.number == EFBIG;
 }
 
-// Opening never waits for a writer here, so `without_waiting` changes
-// nothing.
-int OpenFileForReading(const std::string& name, bool, Error& error) {
-  if (IsDirectory(name)) {
-    error = SystemError("GetFileAttributes", EISDIR);
-    return kNoFile;
-  }
-  int file = _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+// Opening never waits for a writer here. A file opened `without_waiting` is
+// one that must be a regular file, so a device name is refused then by its
+// name; otherwise only the devices whose reading waits for ever are.
+int OpenFileForReading(const std::string& name, bool without_waiting, Error& error) {
+  if (!AcceptName(name, !without_waiting, error)) return kNoFile;
+  std::wstring system_name = SystemName(name);
+  DWORD attributes = GetFileAttributesW(system_name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return Fail(error, "GetFileAttributes", EISDIR), kNoFile;
+  // Sharing deletion lets the same file be the target, replaced after this
+  // handle is closed.
+  HANDLE handle = CreateFileW(system_name.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError(error, "CreateFile"), kNoFile;
+  int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (file < 0) {
-    error = SystemError("_open", errno);
-    return kNoFile;
+    CloseHandle(handle);
+    return Fail(error, "_open_osfhandle", EMFILE), kNoFile;
   }
   return file;
 }
 
 bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+  HANDLE handle = HandleOf(file);
   BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = SystemError("_get_osfhandle", EBADF);
-    return false;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return Fail(error, "_get_osfhandle", EBADF);
   identity = FileIdentity{};
   identity.regular = GetFileType(handle) == FILE_TYPE_DISK;
   if (!identity.regular) return true;
-  if (!GetFileInformationByHandle(handle, &info)) {
-    error = ErrorFromLastError("GetFileInformationByHandle");
-    return false;
-  }
+  if (!GetFileInformationByHandle(handle, &info))
+    return FailWithLastError(error, "GetFileInformationByHandle");
   identity.device = info.dwVolumeSerialNumber;
   identity.file_number =
       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -112,78 +275,122 @@ bool IdentifyFile(int file, FileIdentity& identity, Error& error) {
 }
 
 long ReadSome(int file, char* data, size_t size, Error& error) {
-  unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-  int result = _read(file, data, count);
-  if (result < 0) error = SystemError("_read", errno);
-  return result;
+  DWORD count = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD read = 0;
+  if (ReadFile(HandleOf(file), data, count, &read, nullptr)) return static_cast<long>(read);
+  DWORD code = GetLastError();
+  // The writing end of a pipe was closed: the end of what it carries.
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+  return FailWithCode(error, "ReadFile", code), -1;
 }
 
 long WriteSome(int file, const char* data, size_t size, Error& error) {
-  unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-  int result = _write(file, data, count);
-  if (result < 0) error = SystemError("_write", errno);
-  return result;
+  DWORD count = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD written = 0;
+  if (WriteFile(HandleOf(file), data, count, &written, nullptr)) return static_cast<long>(written);
+  return FailWithLastError(error, "WriteFile"), -1;
 }
 
 bool SyncFile(int file, Error& error) {
-  if (_commit(file) == 0) return true;
-  error = SystemError("_commit", errno);
-  return false;
+  return FlushFileBuffers(HandleOf(file)) || FailWithLastError(error, "FlushFileBuffers");
 }
 
 void StartWritingOut(int, unsigned long long, unsigned long long) {}
 
 bool CloseFile(int file, Error& error) {
-  if (_close(file) == 0) return true;
-  error = SystemError("_close", errno);
-  return false;
+  return _close(file) == 0 || Fail(error, "_close", errno);
 }
 
-// Links are not followed here: the name is replaced as it is.
+// The target is opened once, before anything is written, with no access
+// but deletion and with all sharing: that fails while another program
+// holds it open without sharing deletion (the rename would fail later, and
+// only with "access denied"), and it tells a device, a read-only file and
+// where a link leads, which Windows and Wine report alike only here.
 bool ResolveTarget(const std::string& target, std::string& resolved, Error& error) {
-  if (IsDirectory(target)) {
-    error = SystemError("GetFileAttributes", EISDIR);
-    return false;
+  if (!AcceptName(target, false, error)) return false;
+  std::wstring system_name = SystemName(target);
+  DWORD attributes = GetFileAttributesW(system_name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+      return FailWithCode(error, "GetFileAttributes", code);
+    resolved = target;  // a new file, or a folder that CreateFileBeside reports missing
+    return true;
   }
-  resolved = target;
-  return true;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(error, "GetFileAttributes", EISDIR);
+  HANDLE probe = CreateFileW(system_name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (link && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
+      return Fail(error, "CreateFile", OwnFault::kDanglingLink);
+    return FailWithCode(error, "CreateFile", code);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = true;
+  if (GetFileType(probe) != FILE_TYPE_DISK) {
+    ok = Fail(error, "GetFileType", OwnFault::kNotRegularFile);
+  } else if (!GetFileInformationByHandle(probe, &info)) {
+    ok = FailWithLastError(error, "GetFileInformationByHandle");
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ok = Fail(error, "GetFileInformationByHandle", EISDIR);
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // Windows refuses to replace it, for an administrator too; Wine would
+    // replace it, so it is refused here on both.
+    ok = Fail(error, "GetFileInformationByHandle", EACCES, kPermissionDenied);
+  } else {
+    // The file itself, wherever links lead: Wine shows a link only here.
+    std::string final_path = FinalPathOf(probe);
+    resolved = final_path.empty() ? target : final_path;
+  }
+  CloseHandle(probe);
+  return ok;
 }
 
 int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error) {
+  static const char kSuffix[] = ".tmp.XXXXXXXX";
+  constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+  // The target's own name is shortened to leave room for the suffix, so
+  // that the temporary name is one that Windows takes.
+  size_t base = windows_names::LastPartStart(target);
+  size_t keep = windows_names::PrefixWithinUnits(std::string_view(target).substr(base),
+                                                 windows_names::kLongestPart - kSuffixLength);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target + ".tmp." + RandomSuffix();
-    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string name = target.substr(0, base + keep) + ".tmp." + RandomSuffix();
+    std::wstring system_name = SystemName(name);
+    HANDLE handle =
+        CreateFileW(system_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      error = ErrorFromLastError("CreateFile");
-      return kNoFile;
+      return FailWithLastError(error, "CreateFile"), kNoFile;
     }
     int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (file < 0) {
-      error = SystemError("_open_osfhandle", errno);
       CloseHandle(handle);
-      DeleteFileA(name.c_str());
-      return kNoFile;
+      DeleteFileW(system_name.c_str());
+      return Fail(error, "_open_osfhandle", EMFILE), kNoFile;
     }
     temp_name = name;
-    WatchTemporaryFile(temp_name);
+    Watch(temp_name, system_name);
     return file;
   }
-  error = SystemError("CreateFile", EEXIST);
-  return kNoFile;
+  return Fail(error, "CreateFile", EEXIST, kExists), kNoFile;
 }
 
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
-  if (MoveFileExA(temp_name.c_str(), target.c_str(),
+  if (MoveFileExW(SystemName(temp_name).c_str(), SystemName(target).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
-  error = ErrorFromLastError("MoveFileEx");
-  return false;
+  DWORD code = GetLastError();
+  if (code == ERROR_ACCESS_DENIED) return Fail(error, "MoveFileEx", EACCES, kDeniedOrInUse);
+  return FailWithCode(error, "MoveFileEx", code);
 }
 
 void RemoveFile(const std::string& name) {
-  DeleteFileA(name.c_str());
+  DeleteFileW(SystemName(name).c_str());
 }
 
 void InstallInterruptHandlers() {
@@ -191,7 +398,7 @@ void InstallInterruptHandlers() {
 }
 
 std::vector<std::string> CommandLineArguments(int, char**) {
-  return SplitCommandLine(GetCommandLineA());
+  return SplitCommandLine(Utf8(GetCommandLineW()).c_str());
 }
 
 CommandLineStyle NativeCommandLineStyle() {
@@ -201,6 +408,29 @@ CommandLineStyle NativeCommandLineStyle() {
 void PrepareStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// In a console, the name as it was typed; elsewhere (a file, a pipe), in
+// the ANSI code page as Windows programs write text, each character that
+// it cannot hold exactly as "?", never as a look-alike.
+bool WriteName(int file, std::string_view name, Error& error) {
+  HANDLE handle = HandleOf(file);
+  DWORD mode = 0;
+  std::wstring wide = Wide(name);
+  if (GetConsoleMode(handle, &mode)) {
+    DWORD written = 0;
+    return wide.empty() ||
+           WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ||
+           FailWithLastError(error, "WriteConsole");
+  }
+  if (GetACP() == CP_UTF8 || wide.empty()) return WriteAll(file, name.data(), name.size(), error);
+  int size = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?",
+                                   nullptr);
+  std::string ansi(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), length, "?",
+                      nullptr);
+  return WriteAll(file, ansi.data(), ansi.size(), error);
 }
 
 }  // namespace vold::platform

@@ -448,6 +448,24 @@ void WriteText(TextWriter& writer, std::string_view text, bool end_line) {
   }
 }
 
+void WriteNamedText(TextWriter& writer, const NamedText& line, bool end_line) {
+  WriterState& state = *writer.state;
+  std::string_view text = line.text;
+  size_t done = 0;
+  for (const auto& [start, length] : line.names) {
+    WriteText(writer, text.substr(done, start - done), false);
+    std::string_view name = text.substr(start, length);
+    done = start + length;
+    platform::Error error;
+    if (state.memory != nullptr) {
+      state.memory->append(name);  // kept as the tool holds it
+    } else if (!Flush(state, error) || !platform::WriteName(state.file, name, error)) {
+      if (!state.failures_ignored) Fail(error, end_line ? "WriteLine" : "Write");
+    }
+  }
+  WriteText(writer, text.substr(done), end_line);
+}
+
 TextWriter& Console() {
   return console_route != nullptr ? *console_route : ConsoleWriter();
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "run/content_digest.h"
 #include "run/platform.h"
@@ -167,30 +169,69 @@ struct CapturedOutput {
 // console itself may be what failed.
 void WriteRuntimeFailure(const RuntimeFailure& failure);
 
-// The parts of a line, texts as they are and numbers in decimal.
-inline void AppendPart(std::string& line, std::string_view text) {
-  line.append(text);
+// A file name inside a line. Standard output and standard error write it
+// through the system (platform::WriteName), which shows it there in the
+// form the user typed it in; every other byte of a line is written as it
+// is, so that the bytes of values pass unchanged.
+struct FileName {
+  std::string_view text;
+};
+
+// Where a name lies in a text: its first byte and its length.
+using NamePlace = std::pair<size_t, size_t>;
+
+// A text, and where the file names in it lie.
+struct NamedText {
+  std::string text;
+  std::vector<NamePlace> names{};
+};
+
+// The parts of a line: texts as they are, numbers in decimal, file names.
+inline void AppendPart(NamedText& line, std::string_view text) {
+  line.text.append(text);
 }
 template <typename Number>
 requires std::is_integral_v<Number>
-void AppendPart(std::string& line, Number number) {
-  line.append(std::to_string(static_cast<unsigned long long>(number)));
+void AppendPart(NamedText& line, Number number) {
+  line.text.append(std::to_string(static_cast<unsigned long long>(number)));
+}
+inline void AppendPart(NamedText& line, FileName name) {
+  line.names.emplace_back(line.text.size(), name.text.size());
+  line.text.append(name.text);
 }
 
-// Writes texts and numbers (in decimal) without a line end.
+inline void AppendPart(NamedText& line, const NamedText& part) {
+  for (const auto& [start, length] : part.names)
+    line.names.emplace_back(line.text.size() + start, length);
+  line.text.append(part.text);
+}
+
+// The parts gathered into one text.
+template <typename... Parts>
+NamedText Named(const Parts&... parts) {
+  NamedText text;
+  (AppendPart(text, parts), ...);
+  return text;
+}
+
+// WriteText for a text with names in it: the names go through
+// platform::WriteName on standard output and standard error.
+void WriteNamedText(TextWriter& writer, const NamedText& line, bool end_line);
+
+// Writes texts, file names and numbers (in decimal) without a line end.
 template <typename... Parts>
 void Write(TextWriter& writer, const Parts&... parts) {
-  std::string text;
+  NamedText text;
   (AppendPart(text, parts), ...);
-  WriteText(writer, text, false);
+  WriteNamedText(writer, text, false);
 }
 
-// Writes texts and numbers (in decimal), then CR LF.
+// Writes texts, file names and numbers (in decimal), then CR LF.
 template <typename... Parts>
 void WriteLine(TextWriter& writer, const Parts&... parts) {
-  std::string line;
+  NamedText line;
   (AppendPart(line, parts), ...);
-  WriteText(writer, line, true);
+  WriteNamedText(writer, line, true);
 }
 
 }  // namespace vold

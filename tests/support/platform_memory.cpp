@@ -273,6 +273,10 @@ long ReadSome(int file, char* data, size_t size, Error& error) {
   return static_cast<long>(count);
 }
 
+bool WriteName(int file, std::string_view name, Error& error) {
+  return WriteAll(file, name.data(), name.size(), error);
+}
+
 long WriteSome(int file, const char* data, size_t size, Error& error) {
   if (file == kStandardOutput || file == kStandardError) return static_cast<long>(size);
   FileStore& store = TheStore();

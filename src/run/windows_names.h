@@ -1,0 +1,56 @@
+// The rules Windows has for file names, as plain functions on UTF-8 names:
+// which names are devices rather than files, how many UTF-16 units (what
+// Windows counts) a name takes, where the last part of a path begins, and
+// the \\?\ form of a path too long for the plain one. They do no system
+// calls, so they are built and tested on every system; the Windows
+// platform layer is where they are used.
+#ifndef VOLD_KRT_RUN_WINDOWS_NAMES_H_
+#define VOLD_KRT_RUN_WINDOWS_NAMES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vold::windows_names {
+
+// The most UTF-16 units in one part of a path, and in a whole path in the
+// plain form (MAX_PATH less its ending NUL).
+constexpr size_t kLongestPart = 255;
+constexpr size_t kLongestPlainPath = 259;
+
+enum class DeviceKind {
+  kFile,     // a name of a file (or of nothing yet)
+  kWaiting,  // a serial or printer port (AUX, PRN, COMn, LPTn): reading it waits for ever
+  kOther,    // any other device: NUL, CON, CONIN$, CONOUT$, or a \\.\ path to no drive
+};
+
+// What `path` names, by its text alone: a device when its last part is a
+// device name in any case, with any extension and with trailing dots or
+// blanks (Windows opens "nul.hex" and "COM1 .txt" as the device, or did
+// until Windows 11, and a name is refused alike on every version), or when
+// it is a \\.\ or \\?\ path that leads to no file on a drive or share.
+DeviceKind DeviceOf(std::string_view path);
+
+// Whether `path` begins "\\.\" or "\\?\" (with either separator), the
+// forms Windows takes without making them a full path first.
+bool HasDevicePrefix(std::string_view path);
+
+// The UTF-16 units of the UTF-8 text `utf8`.
+size_t Utf16Length(std::string_view utf8);
+// The UTF-16 units of the longest part of `path` between separators.
+size_t LongestPart(std::string_view path);
+// Where the last part of `path` begins: after the last '\' or '/', or
+// after the ':' of a drive ("D:x").
+size_t LastPartStart(std::string_view path);
+// The bytes of the longest start of `text` that takes at most `units`
+// UTF-16 units and does not end inside a character.
+size_t PrefixWithinUnits(std::string_view text, size_t units);
+
+// `full_path`, a full path as GetFullPathNameW gives it, in the form that
+// has no length limit: "\\?\C:\..." for a drive, "\\?\UNC\server\share\..."
+// for a share; a path already in a \\?\ or \\.\ form, or any other, stays.
+std::string ExtendedForm(std::string_view full_path);
+
+}  // namespace vold::windows_names
+
+#endif  // VOLD_KRT_RUN_WINDOWS_NAMES_H_

@@ -1,0 +1,31 @@
+// Holds a file open as another program would, for the Windows cases that
+// tests/windows/run.sh runs under Wine: opens FILE with the sharing given
+// (0 none, 1 read, 3 read and write, 7 read, write and delete), writes
+// "held" to standard output, and keeps it open until the file RELEASE
+// exists or a minute has passed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: hold_open FILE SHARING RELEASE\n");
+    return 2;
+  }
+  DWORD sharing = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+  HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "hold_open: cannot open the file: error %lu\n", GetLastError());
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  for (int tick = 0; tick < 1200; ++tick) {
+    if (GetFileAttributesW(argv[3]) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(50);
+  }
+  CloseHandle(file);
+  return 0;
+}

@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# The cases a Windows user meets that the test suite's plain ASCII names in
+# a fresh folder do not: names in any script, long names and paths, device
+# names, characters Windows refuses, files another program holds open,
+# links, read-only targets, a full disk and a closed pipe. Each row runs
+# vold_krt.exe under Wine in a fresh folder. Where Linux has the same case,
+# the row runs the Linux build in a fresh folder of its own and compares
+# the exit status, standard output (where the names in it are the same
+# bytes) and every file after the run; elsewhere it states the status, the
+# lines and the files it expects.
+#
+#   tests/windows/run.sh LINUX_VOLD_KRT VOLD_KRT_EXE HOLD_OPEN_EXE MAKE_BENCH_IMAGE
+#
+# Wine runs with the ANSI code page 1252, as Windows does in western
+# Europe and America; WINE may name the wine command. Every row runs even
+# after one failed; the status is 1 when any failed.
+set -uo pipefail
+linux=$(realpath "$1") windows=$(realpath "$2") hold_open=$(realpath "$3") make_image=$(realpath "$4")
+wine=${WINE:-$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)}
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
+export WINEDEBUG=-all
+# Names reach Wine as UTF-8 and leave it as UTF-8; Windows sees UTF-16.
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rows=0 failures=0
+
+# begin_row TITLE: fresh folders $L (Linux) and $W (Windows), each with the
+# example's parameter file and image.
+begin_row() {
+  title=$1 row_ok=1 rows=$((rows + 1))
+  L=$work/$rows-linux W=$work/$rows-windows
+  mkdir -p "$L" "$W"
+  cp "$examples/Options.txt" "$examples/VoldPack.hex" "$L/"
+  cp "$examples/Options.txt" "$examples/VoldPack.hex" "$W/"
+}
+
+# in_both COMMAND...: prepares both folders alike.
+in_both() {
+  (cd "$L" && "$@") && (cd "$W" && "$@")
+}
+
+# Every entry of a folder: its kind, name, and bytes or where it leads.
+snapshot() {
+  (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while IFS= read -r entry; do
+     if [ -L "$entry" ]; then
+       echo "link $entry -> $(readlink "$entry")"
+     elif [ -d "$entry" ]; then
+       echo "folder $entry"
+     else
+       echo "file $entry $(sha256sum < "$entry" | cut -c1-16)$([ -w "$entry" ] || echo ' read-only')"
+     fi
+   done)
+}
+
+# run_linux ARGS... / run_windows ARGS...: one run in $L or $W, its status,
+# output and errors kept beside the folder. The Windows run's folder is
+# kept as it was before, to tell what changed.
+run_linux() {
+  (cd "$L" && timeout 60 "$linux" "$@" > "$L.out" 2> "$L.err"; echo $? > "$L.status")
+}
+run_windows() {
+  before=$(snapshot "$W")
+  (cd "$W" && timeout "${row_timeout:-60}" "$wine" "$windows" "$@" < /dev/null > "$W.out" 2> "$W.err"
+   echo $? > "$W.status")
+}
+
+fail() {
+  row_ok=0
+  printf '  %s\n' "$@"
+}
+
+# Comparisons of the Windows run with the Linux run.
+same_status() {
+  [ "$(cat "$L.status")" = "$(cat "$W.status")" ] ||
+    fail "status: Linux $(cat "$L.status"), Windows $(cat "$W.status")"
+}
+same_output() {
+  cmp -s "$L.out" "$W.out" || fail "standard output differs:" "$(diff "$L.out" "$W.out" | cat -A)"
+}
+same_errors() {
+  cmp -s "$L.err" "$W.err" || fail "standard error differs:" "$(diff "$L.err" "$W.err" | cat -A)"
+}
+same_files() {
+  local linux_files windows_files
+  linux_files=$(snapshot "$L") windows_files=$(snapshot "$W")
+  [ "$linux_files" = "$windows_files" ] ||
+    fail "files differ:" "$(diff <(echo "$linux_files") <(echo "$windows_files"))"
+}
+
+# What the Windows run must give where Linux has no such case.
+expect_status() {
+  [ "$(cat "$W.status")" = "$1" ] || fail "status $(cat "$W.status"), expected $1"
+}
+# expect_output LINE...: standard output, each line ending in CR LF.
+expect_output() {
+  local expected
+  expected=$(printf '%s\r\n' "$@"; echo .)
+  [ "$(cat "$W.out"; echo .)" = "$expected" ] ||
+    fail "standard output:" "$(cat -A "$W.out")" "expected:" "$(printf '%s\r\n' "$@" | cat -A)"
+}
+expect_errors() {
+  local expected
+  expected=$(printf '%s\r\n' "$@"; echo .)
+  [ "$(cat "$W.err"; echo .)" = "$expected" ] ||
+    fail "standard error:" "$(cat -A "$W.err")" "expected:" "$(printf '%s\r\n' "$@" | cat -A)"
+}
+expect_unchanged() {
+  local after
+  after=$(snapshot "$W")
+  [ "$before" = "$after" ] || fail "the folder changed:" "$(diff <(echo "$before") <(echo "$after"))"
+}
+
+end_row() {
+  if [ "$row_ok" = 1 ]; then
+    echo "ok     $title"
+  else
+    echo "FAILED $title"
+    failures=$((failures + 1))
+  fi
+}
+
+# The lines of a run that reads both files and cannot write TARGET.
+not_written() {
+  expect_output "Reading configuration file Options.txt..." "Reading source hex file VoldPack.hex..." \
+    "** ERROR: Not able to write Hex file \"$1\"" "Vold_KRT v2.2 end."
+}
+
+# A run compared with Linux in all but the names on standard output, which
+# go out in the ANSI code page there: OUTPUT is what Windows must print.
+compare_but_names() {
+  local output=$1
+  shift
+  run_linux "$@"
+  run_windows "$@"
+  same_status
+  same_files
+  [ "$(cat "$W.out")" = "$(printf '%b' "$output")" ] ||
+    fail "standard output:" "$(cat -A "$W.out")" "expected:" "$(printf '%b' "$output" | cat -A)"
+}
+
+old_target() { echo "old target" > "$1"; }
+# A name as Windows writes it to a file or a pipe: in the ANSI code page.
+ansi() { printf '%s' "$1" | iconv -f UTF-8 -t CP1252; }
+successful() {
+  printf 'Reading configuration file %s...\\r\\nReading source hex file %s...\\r\\n' "$1" "$2"
+  printf 'Successful: new parameters stored in %s\\r\\nVold_KRT v2.2 end.\\r\\n' "$3"
+}
+
+# source_refused_row DEVICE: a source image that is no regular file.
+source_refused_row() {
+  local device=$1
+  begin_row "source image $device"
+  row_timeout=20 run_windows Options.txt "$device" out.hex
+  expect_status 1
+  expect_output "Reading configuration file Options.txt..." "** ERROR: No .Hex file \"$device\" found" \
+    '** ERROR: Not able to write Hex file "out.hex"' "Vold_KRT v2.2 end."
+  expect_errors "vold_krt: $device: not a regular file" \
+    "vold_krt: out.hex: not written, since the source image was not accepted"
+  expect_unchanged
+  end_row
+}
+
+echo "--- names in any script: the file named is the file written, and no other"
+for name in 'ｏut.hex:out.hex:?ut.hex' 'ā.hex:a.hex:?.hex' 'Выход.hex:vyhod.hex:?????.hex' \
+            '📡.hex:.hex:??.hex'; do
+  IFS=: read -r target near shown <<< "$name"
+  begin_row "target $target beside an existing $near"
+  in_both old_target "$near"
+  compare_but_names "$(successful Options.txt VoldPack.hex "$shown")" Options.txt VoldPack.hex "$target"
+  end_row
+done
+begin_row "source Источник.hex beside an existing istochnik.hex"
+in_both cp VoldPack.hex Источник.hex
+in_both cp VoldPack.hex istochnik.hex
+compare_but_names "$(successful Options.txt '????????.hex' out.hex)" Options.txt Источник.hex out.hex
+end_row
+begin_row "missing parameter file Ｏptions.txt beside Options.txt"
+compare_but_names '** ERROR: No Input file "?ptions.txt" found\r\nVold_KRT v2.2 end.\r\n' \
+  Ｏptions.txt VoldPack.hex out.hex
+end_row
+
+echo "--- long names and paths"
+for length in 243 249 250 255; do
+  begin_row "existing target of $length characters"
+  target=$(printf 'n%.0s' $(seq $((length - 4)))).hex
+  in_both old_target "$target"
+  run_linux Options.txt VoldPack.hex "$target"
+  run_windows Options.txt VoldPack.hex "$target"
+  same_status && same_output && same_files
+  end_row
+done
+begin_row "target of 256 characters: File name too long"
+target=$(printf 'n%.0s' $(seq 252)).hex
+run_linux Options.txt VoldPack.hex "$target"
+run_windows Options.txt VoldPack.hex "$target"
+same_status && same_output && same_errors && same_files
+end_row
+begin_row "all three files in a folder whose path is over 260 characters"
+deep=$(printf 'd%.0s' $(seq 60))/$(printf 'e%.0s' $(seq 60))/$(printf 'f%.0s' $(seq 60))
+deep=$deep/$(printf 'g%.0s' $(seq 60))/$(printf 'h%.0s' $(seq 30))
+in_both mkdir -p "$deep"
+in_both cp Options.txt VoldPack.hex "$deep/"
+in_both old_target "$deep/out.hex"
+run_linux "$deep/Options.txt" "$deep/VoldPack.hex" "$deep/out.hex"
+run_windows "$deep/Options.txt" "$deep/VoldPack.hex" "$deep/out.hex"
+same_status && same_output && same_files
+end_row
+
+echo "--- devices: refused by their names, before anything is created"
+for device in NUL nul.hex COM1 AUX CON con.txt PRN LPT1.hex Nul.tar.gz Com0 'COM¹.hex' lpt².txt \
+              CONOUT\$ 'conin$.hex' 'NUL.' '\\.\COM1' '\\.\pipe\vold_krt'; do
+  begin_row "target $device"
+  run_windows Options.txt VoldPack.hex "$device"
+  shown=$(ansi "$device")
+  expect_status 1 && not_written "$shown" && expect_errors "vold_krt: $shown: not a regular file"
+  expect_unchanged
+  end_row
+done
+for device in AUX COM1 LPT1.txt PRN.hex '\\.\COM2'; do
+  begin_row "parameter file $device"
+  row_timeout=20 run_windows "$device" VoldPack.hex out.hex
+  expect_status 1 && expect_output "** ERROR: No Input file \"$device\" found" "Vold_KRT v2.2 end."
+  expect_errors "vold_krt: $device: not a regular file"
+  expect_unchanged
+  end_row
+done
+for device in '\\.\pipe\vold_krt'; do
+  source_refused_row "$device"
+done
+
+echo "--- characters that Windows does not allow in file names"
+for target in 'out*.hex' 'out?.hex' 'out<1>.hex' 'out|x.hex'; do
+  begin_row "target $target"
+  run_windows Options.txt VoldPack.hex "$target"
+  expect_status 1 && not_written "$target"
+  expect_errors "vold_krt: $target: the name holds a character that Windows does not allow in file names"
+  expect_unchanged
+  end_row
+done
+
+echo "--- files another program holds open"
+# hold FILE SHARING: another program holds FILE open in $W until released.
+hold() {
+  (cd "$W" && exec "$wine" "$hold_open" "$1" "$2" release > "$W.held" 2>&1) &
+  holder=$!
+  for _ in $(seq 400); do
+    grep -q held "$W.held" 2> /dev/null && return 0
+    sleep 0.05
+  done
+  fail "the file was not held: $(cat "$W.held")"
+}
+release() {
+  touch "$W/release"
+  wait "$holder"
+  rm -f "$W/release" "$W.held"
+}
+for sharing in 0 1 3; do
+  begin_row "target held open with sharing $sharing (no deletion shared)"
+  old_target "$W/out.hex"
+  hold out.hex "$sharing"
+  run_windows Options.txt VoldPack.hex out.hex
+  release
+  expect_status 1 && not_written out.hex
+  expect_errors "vold_krt: out.hex: the file is in use by another program"
+  expect_unchanged
+  end_row
+done
+begin_row "target held open with sharing 7 (deletion shared): the rename is refused"
+old_target "$W/out.hex"
+hold out.hex 7
+run_windows Options.txt VoldPack.hex out.hex
+release
+expect_status 1 && not_written out.hex
+expect_errors "vold_krt: out.hex: Permission denied, or the file is in use by another program"
+expect_unchanged
+end_row
+begin_row "parameter file held open without sharing"
+hold Options.txt 0
+run_windows Options.txt VoldPack.hex out.hex
+release
+expect_status 1 && expect_output '** ERROR: No Input file "Options.txt" found' "Vold_KRT v2.2 end."
+expect_errors "vold_krt: Options.txt: the file is in use by another program"
+expect_unchanged
+end_row
+
+echo "--- links and read-only targets"
+begin_row "target that is a symbolic link: the file it leads to is replaced"
+in_both mkdir real
+in_both old_target real/t.hex
+in_both ln -s real/t.hex link.hex
+run_linux Options.txt VoldPack.hex link.hex
+run_windows Options.txt VoldPack.hex link.hex
+same_status && same_output && same_files
+end_row
+begin_row "read-only target (mode 0444, Windows's read-only attribute)"
+old_target "$W/out.hex"
+chmod 0444 "$W/out.hex"
+run_windows Options.txt VoldPack.hex out.hex
+expect_status 1 && not_written out.hex && expect_errors "vold_krt: out.hex: Permission denied"
+expect_unchanged
+end_row
+
+echo "--- statuses of a full disk and a closed pipe, as on Linux"
+begin_row "a 64 MiB image written to a 4 MiB disk: Runtime error 101"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: a small disk (tmpfs) can be mounted by root only"
+else
+  "$make_image" "$work/big.hex" $((64 << 20)) > /dev/null
+  in_both mkdir disk
+  mounted=1
+  for folder in "$L" "$W"; do
+    mount -t tmpfs -o size=4m tmpfs "$folder/disk" || mounted=0
+  done
+  if [ "$mounted" = 1 ]; then
+    run_linux Options.txt "$work/big.hex" disk/out.hex
+    run_windows Options.txt "$work/big.hex" disk/out.hex
+    same_status && same_output && same_files
+    expect_status 101
+  else
+    echo "skipped: tmpfs cannot be mounted here"
+  fi
+  umount "$L/disk" "$W/disk" 2> /dev/null
+fi
+end_row
+begin_row "standard output a pipe that nobody reads: status 32"
+# The reader is gone before the tool starts, so every write fails.
+(sleep 0.5; exec "$linux" /v) 2> /dev/null | (exec 0<&-; sleep 3)
+echo "${PIPESTATUS[0]}" > "$L.status"
+(cd "$W" && "$wine" "$windows" /v) 2> /dev/null | (exec 0<&-; sleep 3)
+echo "${PIPESTATUS[0]}" > "$W.status"
+same_status && expect_status 32
+end_row
+
+echo "--- kept as they were: names that cp1252 holds on redirected output, devices as sources, NUL"
+begin_row "cp1252 names on redirected standard output"
+in_both cp Options.txt Überträger.txt
+in_both cp VoldPack.hex Quelle_ÄÖÜ.hex
+compare_but_names "$(successful '\xdcbertr\xe4ger.txt' 'Quelle_\xc4\xd6\xdc.hex' 'Ziel_\xdf.hex')" \
+  Überträger.txt Quelle_ÄÖÜ.hex Ziel_ß.hex
+end_row
+for device in COM1 aux.hex; do
+  source_refused_row "$device"
+done
+begin_row "target Überträger.hex beside an existing Uebertraeger.hex"
+in_both old_target Uebertraeger.hex
+compare_but_names "$(successful Options.txt VoldPack.hex '\xdcbertr\xe4ger.hex')" \
+  Options.txt VoldPack.hex Überträger.hex
+end_row
+begin_row "parameter file NUL: read as an empty text"
+run_windows NUL VoldPack.hex out.hex
+expect_status 1
+expect_output "Reading configuration file NUL..." "** ERROR: Wrong parameters" "Vold_KRT v2.2 end."
+expect_unchanged
+end_row
+
+echo "$rows rows, $failures failed"
+[ "$failures" = 0 ]
