@@ -7,6 +7,8 @@
 // plain one. Files are read and written with ReadFile and WriteFile, so that
 // a failure comes with Windows's own code, and bytes pass unchanged.
 #define _CRT_RAND_S
+#include "run/platform_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
@@ -220,6 +222,10 @@ std::string FinalPathOf(HANDLE handle) {
 }
 
 }  // namespace
+
+std::string SystemFormOf(const std::string& name) {
+  return Utf8(SystemName(name));
+}
 
 bool IsDiskFull(const Error& error) {
   return error.number == ENOSPC || error.number == EFBIG;
