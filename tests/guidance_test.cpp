@@ -451,3 +451,154 @@ TEST_F(Guidance, SaysWhyAStickyFolderKeepsAnotherUsersTarget) {
 
 }  // namespace
 }  // namespace vold
+
+namespace vold {
+namespace {
+
+const std::string kNoWindow =
+    "vold_krt: VoldPack.hex: no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+    "where the parameters go";
+const std::string kNotAccepted =
+    "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted";
+
+std::string RefusedOutput(const std::string& error) {
+  return kReadingOptions + kReadingImage + error +
+         "\r\n** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" + kEnd;
+}
+const std::string kNoWindowOutput =
+    RefusedOutput("** ERROR: No parameter record found in Hex file \"VoldPack.hex\"");
+
+// An image without the window that is broken as well: its first record
+// fault is told, then the missing window.
+TEST_F(Guidance, NamesTheFirstFaultOfADamagedImageWithoutAWindow) {
+  const std::vector<std::string> good = test::MakeImageLines(40, 100);
+  auto with = [&](size_t line, const std::string& text) {
+    std::vector<std::string> image = good;
+    image[line - 1] = text;
+    return test::JoinLines(image);
+  };
+  const struct {
+    std::string image;
+    size_t bad_line;
+  } cases[] = {
+      {test::JoinLines(std::vector<std::string>(good.begin(), good.begin() + 30)), 31},
+      {with(5, good[4].substr(0, 12) + "G" + good[4].substr(13)), 5},
+      {with(7, good[6].substr(1)), 7},
+      {with(3, "# a comment"), 3},
+      {with(9, good[8].substr(0, good[8].size() - 2) + "00"), 9},
+  };
+  Prepare({"P"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad_line);
+    test::WriteBytes(dir_.Path("VoldPack.hex"), c.image);
+    RunResult result = Run({});
+    EXPECT_EQ(result.output, kNoWindowOutput);
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> errors = test::SplitCrLf(result.errors);
+    ASSERT_EQ(errors.size(), 3u) << result.errors;
+    EXPECT_EQ(errors[0].find("VoldPack.hex:" + std::to_string(c.bad_line) + ": error: "), 0u)
+        << errors[0];
+    EXPECT_EQ(errors[1], kNoWindow);
+    EXPECT_EQ(errors[2], kNotAccepted);
+  }
+}
+
+// A Ctrl-Z ends every text file the tool reads. When more than the marks
+// of a DOS end (Ctrl-Z, CR, LF, NUL) follow it, the user is told.
+TEST_F(Guidance, SaysWhereAStrayCtrlZEndsTheImage) {
+  const std::vector<std::string> good = test::MakeImageLines(40, 20);
+  auto part = [&](size_t from, size_t to) {  // lines from..to, from 1
+    return test::JoinLines(std::vector<std::string>(good.begin() + static_cast<long>(from - 1),
+                                                    good.begin() + static_cast<long>(to)));
+  };
+  std::string line30 = test::JoinLines({good[29]});
+  const struct {
+    std::string image;
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {part(1, 5) + "\x1A" + part(6, 40), kNoWindowOutput,
+       "VoldPack.hex:6: error: a Ctrl-Z at line 6 ends the image; 35 lines follow it"},
+      {part(1, 21) + "\x1A" + part(22, 40),
+       RefusedOutput("** ERROR: Bad record at line 22 of Hex file \"VoldPack.hex\""),
+       "VoldPack.hex:22: error: a Ctrl-Z at line 22 ends the image; 19 lines follow it"},
+      {part(1, 29) + line30.substr(0, line30.size() - 2) + "\x1A\r\n" + part(31, 40),
+       RefusedOutput("** ERROR: Bad record at line 31 of Hex file \"VoldPack.hex\""),
+       "VoldPack.hex:30: error: a Ctrl-Z at line 30 ends the image; 10 lines follow it"},
+  };
+  Prepare({"P"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::WriteBytes(dir_.Path("VoldPack.hex"), c.image);
+    RunResult result = Run({});
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.reason + "\r\n" + kNotAccepted + "\r\n");
+    EXPECT_EQ(result.status, 1);
+  }
+  // After the end-of-file record the image is written without what follows.
+  const std::pair<std::string, std::string> ends[] = {
+      {"", ""},
+      {std::string("\r\n\x1A\0\n", 5), ""},
+      {"garbage\r\nmore\r\n",
+       "vold_krt: VoldPack.hex: a Ctrl-Z after the end-of-file record ends the image; 2 lines "
+       "follow it, which are not copied to Vold_KRT.hex\r\n"},
+  };
+  for (const auto& [after, warning] : ends) {
+    test::WriteBytes(dir_.Path("VoldPack.hex"), part(1, 40) + "\x1A" + after);
+    RunResult result = Run({});
+    EXPECT_EQ(result.output, Written("Vold_KRT.hex"));
+    EXPECT_EQ(result.errors, warning);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")).size(), part(1, 40).size());
+  }
+}
+
+TEST_F(Guidance, SaysWhereAStrayCtrlZEndsTheParameterFile) {
+  Prepare({"I"});
+  std::vector<std::string> lines = test::SplitCrLf(test::SampleParameterFile());
+  std::string before = test::JoinLines({lines.begin(), lines.begin() + 9});
+  test::WriteBytes(dir_.Path("Options.txt"),
+                   before + "\x1A" + test::JoinLines({lines.begin() + 9, lines.end()}));
+  RunResult result = Run({});
+  EXPECT_EQ(result.output, kReadingOptions + "** ERROR: Wrong parameters\r\n" + kEnd);
+  EXPECT_EQ(result.errors,
+            "Options.txt:10: warning: a Ctrl-Z at line 10 ends the file; 8 lines follow it, "
+            "which are not read\r\n"
+            "Options.txt:9: error: the file holds 8 parameter lines, from line 2 to line 9, and "
+            "16 are needed\r\n");
+  EXPECT_EQ(result.status, 1);
+  // One line after it.
+  test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile() + "\x1Alost");
+  EXPECT_EQ(Run({}).errors,
+            "Options.txt:18: warning: a Ctrl-Z at line 18 ends the file; 1 line follows it, "
+            "which is not read\r\n");
+  // A DOS end mark alone is no stray Ctrl-Z.
+  test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile() + "\x1A");
+  EXPECT_EQ(Run({}).errors, "");
+}
+
+TEST_F(Guidance, SaysWhenTheImageAndTheParameterFileAreInEachOthersPlaces) {
+  ExpectRuns({
+      {{"PI"},
+       {"VoldPack.hex", "Options.txt", "out.hex"},
+       "Reading configuration file VoldPack.hex...\r\n** ERROR: Wrong parameters\r\n" + kEnd,
+       "vold_krt: VoldPack.hex: the file holds no parameter lines (lines beginning with \">\"), "
+       "and 16 are needed; it is an Intel HEX image, and the parameter file comes first\r\n",
+       1},
+      {{"PI"},
+       {"Options.txt", "Options.txt", "out.hex"},
+       kReadingOptions +
+           "Reading source hex file Options.txt...\r\n"
+           "** ERROR: No parameter record found in Hex file \"Options.txt\"\r\n"
+           "** ERROR: Not able to write Hex file \"out.hex\"\r\n" +
+           kEnd,
+       "vold_krt: Options.txt: no line begins \":10420\", the record of 16 data bytes at 4200 "
+       "hex where the parameters go; it is a parameter file, and the source image comes "
+       "second\r\n"
+       "vold_krt: out.hex: not written, since the source image was not accepted\r\n",
+       1},
+  });
+}
+
+}  // namespace
+}  // namespace vold

@@ -175,13 +175,17 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
     // record, every line before it being a valid record: runs of such
     // records are passed over at once.
     if (k == kWindowLines && checker.end_line == 0 && outcome.bad_line == 0) {
-      n += SkipCrLfRecords(source);
+      size_t skipped = SkipCrLfRecords(source);
+      n += skipped;
+      outcome.records += skipped;
       if (AtEnd(source)) break;
     }
     ++n;
     RecordFault fault;
     std::string_view line = ReadRecordLine(source, scratch, fault);
     bool valid = checker.CheckLine(n, line, fault);
+    if (valid) ++outcome.records;
+    if (!line.empty() && line[0] == '>') ++outcome.parameter_lines;
     if (n == kSecondLine) {
       lines[0] = line;
       if (!IsAnchorRecord(line)) checker.CheckSecondLine(line, valid);
@@ -199,10 +203,39 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
     if (k == kWindowLines && (checker.end_line != 0 || outcome.bad_line != 0)) break;
   }
   outcome.window_lines = static_cast<int>(k);
+  outcome.lines = n;
+  outcome.end_line = checker.end_line;
   if (k > 0 && k < kWindowLines) checker.Fail(n + 1, WindowCutShortReason(outcome.anchor_line));
   if (checker.end_line == 0) checker.Fail(n + 1, NoEndRecordReason());
   return outcome;
 }
+
+namespace {
+
+// Why an image has no window. A parameter file is said to be one; else
+// the image's first record fault, when it has one, comes first, and a
+// Ctrl-Z that cut it short at `ctrl_z_line` takes the place of the reason
+// about the window.
+void ExplainNoWindow(const RunState& state, const CaptureOutcome& outcome, size_t ctrl_z_line,
+                     const std::string& ctrl_z_reason) {
+  const TextLine& name = state.SourceImageName;
+  if (outcome.records == 0 && outcome.parameter_lines > 0) {
+    ReportMessage(state.Diagnostics, ParameterFileAsImageReason(name));
+    return;
+  }
+  if (outcome.bad_line != 0 && (ctrl_z_line == 0 || outcome.bad_line < ctrl_z_line))
+    ErrorAt(state.Diagnostics, name, outcome.bad_line, outcome.fault);
+  if (ctrl_z_line != 0) {
+    ErrorAt(state.Diagnostics, name, ctrl_z_line, ctrl_z_reason);
+  } else if (outcome.covering_line != 0 && outcome.covering_bytes > kWindowDataBytes) {
+    ErrorAt(state.Diagnostics, name, outcome.covering_line,
+            CoveringRecordReason(outcome.covering_bytes));
+  } else {
+    ReportMessage(state.Diagnostics, NoAnchorReason(name));
+  }
+}
+
+}  // namespace
 
 void CaptureImageLines(RunState& state) {
   state.AnchorLine = 0;
@@ -220,24 +253,30 @@ void CaptureImageLines(RunState& state) {
   // Capture stops at the end-of-file record, but write-back copies what
   // follows it too: all of it is digested, so that write-back can tell it
   // copies what capture read.
-  ReadToEnd(source);
+  CtrlZTail tail = ReadToEnd(source);
   state.SourceDigest = DigestOfRead(source);
   Close(source);
+  // A Ctrl-Z that capture reached before any end-of-file record cut the
+  // image short there: that, not what is missing after it, is the reason.
+  size_t ctrl_z_line = 0;
+  if (tail.reached && tail.lines > 0 && outcome.end_line == 0)
+    ctrl_z_line = tail.opens_line ? outcome.lines + 1 : outcome.lines;
+  const std::string ctrl_z_reason = CtrlZCutReason(ctrl_z_line, tail);
+  bool cut_short = ctrl_z_line != 0 && outcome.bad_line == outcome.lines + 1;
   if (outcome.anchor_line == 0) {
     WriteErrorLine(state.Diagnostics, "No parameter record found in Hex file \"", FileName{name},
                    "\"");
-    if (outcome.covering_line != 0 && outcome.covering_bytes > kWindowDataBytes) {
-      ErrorAt(state.Diagnostics, name, outcome.covering_line,
-              CoveringRecordReason(outcome.covering_bytes));
-    } else {
-      ReportMessage(state.Diagnostics, NoAnchorReason(name));
-    }
+    ExplainNoWindow(state, outcome, cut_short ? ctrl_z_line : 0, ctrl_z_reason);
     return;
   }
   if (outcome.bad_line != 0) {
     WriteErrorLine(state.Diagnostics, "Bad record at line ", outcome.bad_line, " of Hex file \"",
                    FileName{name}, "\"");
-    ErrorAt(state.Diagnostics, name, outcome.bad_line, outcome.fault);
+    if (cut_short) {
+      ErrorAt(state.Diagnostics, name, ctrl_z_line, ctrl_z_reason);
+    } else {
+      ErrorAt(state.Diagnostics, name, outcome.bad_line, outcome.fault);
+    }
     return;
   }
   state.AnchorLine = outcome.anchor_line;

@@ -66,6 +66,13 @@ struct CaptureOutcome {
   // and its number of data bytes.
   size_t covering_line = 0;
   size_t covering_bytes = 0;
+  // For the hints about a file that is no image: how many lines were read,
+  // the first end-of-file record (0: none), how many lines were valid
+  // records, and how many began with ">", as a parameter line does.
+  size_t lines = 0;
+  size_t end_line = 0;
+  size_t records = 0;
+  size_t parameter_lines = 0;
 };
 
 // The next line of `source` (at most kCapturedLineLimit bytes, a view

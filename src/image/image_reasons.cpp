@@ -105,6 +105,22 @@ std::string CoveringRecordReason(size_t data_bytes) {
          "with 16 data bytes per record";
 }
 
+NamedText ParameterFileAsImageReason(const TextLine& image) {
+  return Named(NoAnchorReason(image),
+               "; it is a parameter file, and the source image comes second");
+}
+
+std::string CtrlZCutReason(size_t line, const CtrlZTail& tail) {
+  return "a Ctrl-Z at line " + std::to_string(line) + " ends the image; " + LinesFollowing(tail);
+}
+
+NamedText CtrlZAfterEndWarning(const TextLine& image, const CtrlZTail& tail,
+                               const TextLine& target) {
+  return Named(FileName{image}, ": a Ctrl-Z after the end-of-file record ends the image; ",
+               LinesFollowing(tail), ", which ", tail.lines == 1 ? "is" : "are", " not copied to ",
+               FileName{target});
+}
+
 NamedText NotAcceptedReason(const TextLine& target) {
   return Named(FileName{target}, ": not written, since the source image was not accepted");
 }

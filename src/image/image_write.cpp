@@ -79,7 +79,7 @@ void WriteTargetImage(const RunState& state) {
   // The identity alone cannot tell a file rewritten in place within one
   // tick of the file clock, keeping its size: the bytes decide.
   bool same = WriteImageLines(source, target, state.Lines, state.AnchorLine);
-  ReadToEnd(source);
+  CtrlZTail tail = ReadToEnd(source);
   same = same && CurrentIdentity(source) == state.SourceIdentity &&
          DigestOfRead(source) == state.SourceDigest;
   Close(source);
@@ -92,6 +92,11 @@ void WriteTargetImage(const RunState& state) {
     return;
   }
   WriteLine(Console(), "Successful: new parameters stored in ", FileName{state.TargetImageName});
+  // A Ctrl-Z ends every text file the tool reads, an image too: what
+  // follows it, beyond the marks of a DOS end, is not in the target.
+  if (tail.lines > 0)
+    ReportText(state.Diagnostics, DiagnosticKind::kMessage, Severity::kWarning,
+               CtrlZAfterEndWarning(state.SourceImageName, tail, state.TargetImageName));
 }
 
 }  // namespace vold

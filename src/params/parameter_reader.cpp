@@ -1,6 +1,7 @@
 #include "params/parameter_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "params/parameter_listing.h"
@@ -62,6 +63,10 @@ struct LineCount {
   size_t first_line = 0;
   size_t last_line = 0;
   size_t seventeenth_line = 0;
+  // Other lines that are not empty, and how many of them are records, to
+  // tell an image given in the parameter file's place.
+  size_t others = 0;
+  size_t records = 0;
 
   void Add(size_t file_line) {
     if (++count == 1) first_line = file_line;
@@ -84,6 +89,13 @@ struct Sums {
   }
 };
 
+// A line of an Intel HEX image: ":" and at least ten hex digits.
+bool LooksLikeRecord(const TextLine& line) {
+  return line.size() >= 11 && line[0] == ':' &&
+         std::all_of(line.begin() + 1, line.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 void ExplainWrongCount(const RunState& state, const LineCount& lines, bool utf16) {
   DiagnosticSink* sink = state.Diagnostics;
   const TextLine& name = state.ParameterFileName;
@@ -95,7 +107,9 @@ void ExplainWrongCount(const RunState& state, const LineCount& lines, bool utf16
     ErrorAt(sink, name, lines.last_line,
             TooFewLinesReason(lines.count, lines.first_line, lines.last_line));
   } else {
-    ReportMessage(sink, FileName{name}, ": ", NoParameterLinesReason());
+    bool image = lines.records > 0 && 2 * lines.records > lines.others;
+    ReportMessage(sink, FileName{name}, ": ", NoParameterLinesReason(),
+                  image ? "; it is an Intel HEX image, and the parameter file comes first" : "");
   }
 }
 
@@ -201,6 +215,8 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     }
     if (!IsParameterLine(line)) {
       WarnIfAny(state, file_line, 0, LookAlikeLineWarning(line));
+      if (!line.empty()) ++lines.others;
+      if (LooksLikeRecord(line)) ++lines.records;
       continue;
     }
     lines.Add(file_line);
@@ -211,7 +227,14 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     WarnIfAny(state, file_line, number, ParameterLineWarning(number, line));
     WarnIfAny(state, file_line, number, sums.Add(number, value));
   } while (!AtEnd(reader));
+  CtrlZTail tail = ReadToEnd(reader);
   Close(reader);
+  if (tail.reached && tail.lines > 0) {
+    size_t at = tail.opens_line ? file_line + 1 : file_line;
+    WarnAt(state.Diagnostics, name, at,
+           "a Ctrl-Z at line " + std::to_string(at) + " ends the file; " + LinesFollowing(tail) +
+               ", which " + (tail.lines == 1 ? "is" : "are") + " not read");
+  }
   if (lines.count != kParameterLineCount) {
     WriteErrorLine(state.Diagnostics, "Wrong parameters");
     ExplainWrongCount(state, lines, utf16);

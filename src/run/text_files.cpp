@@ -35,6 +35,9 @@ struct ReaderState {
   // every reader.
   ContentDigester digester;
   bool ctrl_z_read = false;
+  // The byte before the buffer's first, once the buffer is read again: what
+  // ended the line before, or '\n' at the start of the file.
+  char last_consumed = '\n';
 
   ~ReaderState() {
     platform::Error ignored;
@@ -155,6 +158,7 @@ size_t ReadMore(ReaderState& reader) {
 // reading a line (AtEnd looks at the first byte of the next one).
 bool Fill(ReaderState& reader) {
   if (reader.next < reader.end) return true;
+  if (reader.end > 0) reader.last_consumed = reader.buffer[reader.end - 1];
   reader.next = reader.end = 0;
   if (reader.exhausted || reader.file == platform::kNoFile) return false;
   return ReadMore(reader) > 0;
@@ -168,6 +172,7 @@ bool Refill(ReaderState& reader) {
   size_t unread = reader.end - reader.next;
   if (unread == reader.buffer.size() || reader.exhausted || reader.file == platform::kNoFile)
     return false;
+  if (reader.next > 0) reader.last_consumed = reader.buffer[reader.next - 1];
   std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, unread);
   reader.next = 0;
   reader.end = unread;
@@ -248,6 +253,7 @@ ReaderState& StartReading(TextReader& reader) {
   state.exhausted = false;
   state.digester = {};
   state.ctrl_z_read = false;
+  state.last_consumed = '\n';
   return state;
 }
 
@@ -283,13 +289,65 @@ platform::FileIdentity CurrentIdentity(TextReader& reader) {
   return identity;
 }
 
-void ReadToEnd(TextReader& reader) {
+namespace {
+
+// Counts the lines of the bytes after a Ctrl-Z, piece by piece.
+struct TailCounter {
+  size_t line_ends = 0, length = 0;  // of the line being counted
+  bool first = true, cr = false, more_than_marks = false;
+
+  void Add(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\r' || (c == '\n' && !cr)) {
+        if (!first || length > 0) ++line_ends;
+        first = false;
+        length = 0;
+      } else if (c != '\n') {
+        ++length;
+        if (c != kCtrlZ && c != '\0') more_than_marks = true;
+      }
+      cr = c == '\r';
+    }
+  }
+  size_t Lines() const { return more_than_marks ? line_ends + (length > 0 ? 1 : 0) : 0; }
+};
+
+}  // namespace
+
+std::string LinesFollowing(const CtrlZTail& tail) {
+  return std::to_string(tail.lines) + (tail.lines == 1 ? " line follows it" : " lines follow it");
+}
+
+CtrlZTail ReadToEnd(TextReader& reader) {
   ReaderState& state = *reader.state;
+  CtrlZTail tail;
+  tail.reached = state.next < state.end && state.buffer[state.next] == kCtrlZ;
+  if (tail.reached) {
+    char before = state.next > 0 ? state.buffer[state.next - 1] : state.last_consumed;
+    tail.opens_line = before == '\r' || before == '\n';
+  }
   while (!state.exhausted && !state.ctrl_z_read && state.file != platform::kNoFile) {
     state.next = state.end = 0;
     ReadMore(state);
   }
+  // The Ctrl-Z lies in the buffer, if the file has one.
+  const void* ctrl_z = state.ctrl_z_read ? std::memchr(state.buffer.data() + state.next, kCtrlZ,
+                                                       state.end - state.next)
+                                         : nullptr;
+  if (ctrl_z != nullptr) {
+    TailCounter counter;
+    const char* after = static_cast<const char*>(ctrl_z) + 1;
+    counter.Add(
+        std::string_view(after, static_cast<size_t>(state.buffer.data() + state.end - after)));
+    while (!state.exhausted && state.file != platform::kNoFile) {
+      state.next = state.end = 0;
+      ReadMore(state);
+      counter.Add(std::string_view(state.buffer.data(), state.end));
+    }
+    tail.lines = counter.Lines();
+  }
   state.next = state.end = 0;
+  return tail;
 }
 
 ContentDigest DigestOfRead(const TextReader& reader) {

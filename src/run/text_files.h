@@ -77,10 +77,26 @@ bool OpenRegularForReading(TextReader& reader, const TextLine& name,
                            platform::FileIdentity& identity);
 // The identity of the open file as it is now.
 platform::FileIdentity CurrentIdentity(TextReader& reader);
+// What follows the first Ctrl-Z of a file, which ends the file for every
+// reader, so that a user can be told what a stray one cuts off.
+struct CtrlZTail {
+  // How many lines follow it (the rest of its own line counting when not
+  // empty); 0 when nothing but the marks of a DOS end (Ctrl-Z, CR, LF and
+  // NUL bytes) follows it, or the file has no Ctrl-Z.
+  size_t lines = 0;
+  // Whether the reader stood at the Ctrl-Z when ReadToEnd began, and then
+  // whether it is the first byte of its line.
+  bool reached = false;
+  bool opens_line = false;
+};
+
 // Reads the rest of the file up to its end or its first Ctrl-Z without
 // looking at it, so that DigestOfRead covers the whole file; no line can
-// be read after it.
-void ReadToEnd(TextReader& reader);
+// be read after it. Then reads on to the file's end, past a Ctrl-Z, to tell
+// what follows it.
+CtrlZTail ReadToEnd(TextReader& reader);
+// "1 line follows it", "35 lines follow it": the tail in words.
+std::string LinesFollowing(const CtrlZTail& tail);
 // The digest of the bytes read from the file so far, up to its first
 // Ctrl-Z: two readers that each read a file to its end, or ReadToEnd, have
 // the same digest when they read the same bytes.
