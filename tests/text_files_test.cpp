@@ -169,6 +169,25 @@ TEST(WriteLine, WritesTextsAndDecimalNumbersThenCrLf) {
   EXPECT_EQ(test::ReadBytes(dir.Path("t")), "A=0 B=255 x1234\r\nno end");
 }
 
+// Files in memory here are given room at once, as the browser's are: the
+// file must hold what was written, whatever length was expected.
+TEST(ExpectLength, TheFileHoldsWhatWasWrittenWhateverLengthWasExpected) {
+  const std::string line(1000, 'h');
+  const size_t written = (kFileBufferSize / line.size() * 3 + 7) * (line.size() + 2);
+  for (unsigned long long expected :
+       {0ull, 1ull, 1000ull, 1ull * written, written + 1ull, 3ull * written}) {
+    test::TempDir dir;
+    TextWriter writer;
+    ASSERT_TRUE(OpenForWriting(writer, dir.Path("t")));
+    ExpectLength(writer, expected);
+    for (size_t i = 0; i < written / (line.size() + 2); ++i) WriteLine(writer, line);
+    ASSERT_TRUE(Close(writer));
+    std::string bytes = test::ReadBytes(dir.Path("t"));
+    EXPECT_EQ(bytes.size(), written) << "expected " << expected;
+    EXPECT_EQ(bytes.find_first_not_of("h\r\n"), std::string::npos) << "expected " << expected;
+  }
+}
+
 TEST(CopyLine, CopiesEveryLineWholeEndingInCrLf) {
   test::TempDir dir;
   std::string huge(kFileBufferSize + 5, 'q');

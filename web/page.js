@@ -44,6 +44,7 @@
     parameterFile: null,  // { name, bytes } of a loaded parameter file, until a field is edited
     imageUrl: null,
     parametersUrl: null,
+    loadStarted: null,    // when the user's latest file began to load
   };
 
   // ---- Bytes in and out of the module ----
@@ -274,9 +275,14 @@
     makeImage(parameterName, targetName);
     byId('take-from-image').disabled = state.image === null;
     byId('image-parameters-hint').hidden = state.image !== null;
-    // Counts the passes, so that a test can wait for the one it caused.
+    // Counts the passes, so that a test can wait for the one it caused, and
+    // says how long a loaded file took to be shown, for measurements.
     const root = document.documentElement;
     root.dataset.updates = String(Number(root.dataset.updates || 0) + 1);
+    if (state.loadStarted !== null) {
+      root.dataset.loadMs = String(Math.round(performance.now() - state.loadStarted));
+      state.loadStarted = null;
+    }
   }
 
   // A failure of the page itself (the browser out of memory, say) is shown
@@ -299,6 +305,7 @@
   // ---- The user's actions ----
 
   async function readFile(file) {
+    state.loadStarted = performance.now();
     return new Uint8Array(await file.arrayBuffer());
   }
 

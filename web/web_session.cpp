@@ -47,8 +47,14 @@ bool LoadFile(const std::string& name, std::string& bytes) {
   bytes.clear();
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return false;
+  // Read in one piece where the size is known: a large image is then not
+  // copied again each time the string grows.
+  std::error_code unknown;
+  uintmax_t size = std::filesystem::file_size(name, unknown);
+  bytes.resize(unknown ? 0 : static_cast<size_t>(size));
+  size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
+  bytes.resize(count);
   char buffer[65536];
-  size_t count;
   while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
   bool read = std::ferror(file) == 0;
   return std::fclose(file) == 0 && read;

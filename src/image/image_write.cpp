@@ -76,6 +76,8 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, std::move(reason));
     return;
   }
+  // The target has the source's lines, seven of them patched: about its size.
+  ExpectLength(target, identity.size);
   // The identity alone cannot tell a file rewritten in place within one
   // tick of the file clock, keeping its size: the bytes decide.
   bool same = WriteImageLines(source, target, state.Lines, state.AnchorLine);

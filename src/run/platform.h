@@ -94,6 +94,15 @@ bool SyncFile(int file, Error& error);
 // Only a hint: does nothing where the system has no such call.
 void StartWritingOut(int file, unsigned long long offset, unsigned long long length);
 bool CloseFile(int file, Error& error);
+// Makes room at once for a new file that is about to be written with about
+// `size` bytes, on a file system that would otherwise move the file's bytes
+// into a larger place again and again as it grows: the browser's files,
+// which live in memory. Gives true when it did; the file then reads as
+// `size` bytes long until TrimFile ends it at the length written. On a disk,
+// whose files grow in place, it does nothing and gives false.
+bool ReserveStorage(int file, unsigned long long size);
+// Ends a file that ReserveStorage made room for at `length` bytes.
+bool TrimFile(int file, unsigned long long length, Error& error);
 
 // The file a target name leads to: the name itself, or where a symbolic
 // link (or a chain of them) leads. Fails, without opening anything, when
@@ -109,9 +118,9 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
 // `temp_name`, which must have room for the name. The file is watched (see below) from the moment
 // it exists.
 int CreateFileBeside(const std::string& target, std::string& temp_name, Error& error);
-// Puts `temp_name` in the place of `target` in one step: a reader sees
-// either the old target or the whole new one. Where a folder lets only a
-// file's owner replace it, the failure says so in words.
+// Puts `temp_name` in the place of `target`. On a disk it is one step: a
+// reader sees either the old target or the whole new one. Where a folder
+// lets only a file's owner replace it, the failure says so in words.
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error);
 void RemoveFile(const std::string& name);
 

@@ -1,4 +1,6 @@
-// POSIX implementation of the platform interface.
+// POSIX implementation of the platform interface, but for the part that
+// differs between files on a disk (platform_posix_disk.cpp) and the
+// browser's files in memory (platform_emscripten.cpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -36,21 +38,6 @@ mode_t ModeForNewFile() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Makes a rename survive a power loss by flushing the directory entry.
-void SyncDirectoryOf(const std::string& path) {
-  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  fsync(dir);
-  close(dir);
 }
 
 long long Nanoseconds(const timespec& time) {
@@ -240,22 +227,6 @@ int CreateFileBeside(const std::string& target, std::string& temp_name, Error& e
     return kNoFile;
   }
   return file;
-}
-
-bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
-  if (rename(temp_name.c_str(), target.c_str()) != 0) {
-    int number = errno;
-    struct stat folder;
-    // The system's words ("Operation not permitted") do not say why.
-    bool sticky = number == EPERM && stat(DirectoryOf(target).c_str(), &folder) == 0 &&
-                  (folder.st_mode & S_ISVTX) != 0;
-    error = SystemError(
-        "rename", number,
-        sticky ? "the folder lets only a file's owner replace it (its sticky bit is set)" : "");
-    return false;
-  }
-  SyncDirectoryOf(target);
-  return true;
 }
 
 void RemoveFile(const std::string& name) {

@@ -56,6 +56,7 @@ struct WriterState {
   std::string target_name;
   unsigned long long written = 0;       // bytes handed to the file so far
   unsigned long long sent_to_disk = 0;  // bytes the disk was asked to take
+  bool reserved = false;                // the file is longer than written until Close
 
   ~WriterState() {
     if (temp_name.empty()) return;
@@ -455,6 +456,12 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   return true;
 }
 
+void ExpectLength(TextWriter& writer, unsigned long long length) {
+  WriterState& state = *writer.state;
+  if (state.file != platform::kNoFile && state.written == 0)
+    state.reserved = platform::ReserveStorage(state.file, length);
+}
+
 void CopyLine(TextReader& reader, TextWriter& writer) {
   TakeLine(*reader.state, [&](std::string_view piece) { AppendCopied(*writer.state, piece); });
   WriteText(writer, {}, true);
@@ -486,7 +493,10 @@ void CopyRemainingLines(TextReader& reader, TextWriter& writer) {
 bool Close(TextWriter& writer) {
   WriterState& state = *writer.state;
   platform::Error error;
-  if (!Flush(state, error) || !platform::SyncFile(state.file, error)) Fail(error, "Close");
+  if (!Flush(state, error) ||
+      (state.reserved && !platform::TrimFile(state.file, state.written, error)) ||
+      !platform::SyncFile(state.file, error))
+    Fail(error, "Close");
   int file = state.file;
   state.file = platform::kNoFile;
   if (!platform::CloseFile(file, error)) Fail(error, "Close");

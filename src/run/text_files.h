@@ -132,6 +132,11 @@ bool LeadsToFile(const TextLine& name, const platform::FileIdentity& identity);
 // `writer.failure`, when it cannot be created or when `name` is a
 // directory, a dangling link or not a regular file, which is never opened.
 bool OpenForWriting(TextWriter& writer, const TextLine& name);
+// Tells a writer just opened by OpenForWriting that its file will hold
+// about `length` bytes, so that a file system that grows a file by moving
+// its bytes can make room at once (platform::ReserveStorage). The file
+// holds what was written all the same.
+void ExpectLength(TextWriter& writer, unsigned long long length);
 // Copies the next line of `reader` to `writer`, ending it in CR LF, without
 // keeping it in memory.
 void CopyLine(TextReader& reader, TextWriter& writer);

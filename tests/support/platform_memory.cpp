@@ -306,6 +306,23 @@ bool CloseFile(int file, Error& error) {
   return TheStore().open.erase(file) > 0 || Fail(false, error, "close", EBADF);
 }
 
+// Files here live in memory, as the browser's do, and room is made for them
+// as it is there: the file reads as the reserved length until trimmed.
+bool ReserveStorage(int file, unsigned long long size) {
+  auto found = TheStore().open.find(file);
+  if (found == TheStore().open.end() || found->second.file == nullptr) return false;
+  found->second.file->bytes.resize(static_cast<size_t>(size));
+  return true;
+}
+
+bool TrimFile(int file, unsigned long long length, Error& error) {
+  auto found = TheStore().open.find(file);
+  if (found == TheStore().open.end() || found->second.file == nullptr)
+    return Fail(false, error, "ftruncate", EBADF);
+  found->second.file->bytes.resize(static_cast<size_t>(length));
+  return true;
+}
+
 bool ResolveTarget(const std::string& target, std::string& resolved, Error& error) {
   if (IsKnownDirectory(FullName(target))) return Fail(false, error, "lstat", EISDIR);
   std::shared_ptr<MemoryFile> file = Find(target);

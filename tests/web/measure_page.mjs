@@ -7,18 +7,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './support.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const pagePath = process.env.VOLD_KRT_PAGE || path.join(root, 'build-web', 'vold_krt.html');
-const chromium = process.env.PUPPETEER_EXECUTABLE_PATH || '/usr/bin/chromium';
 const loads = Number(process.argv[2] || 15);
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vold-krt-measure-'));
-const args = ['--headless', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run', `--user-data-dir=${profile}`];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+const browser = await launchChromium(profile);
 const times = [];
 try {
   for (let i = 0; i < loads; ++i) {

@@ -2,161 +2,16 @@
 // opened from the disk, files are loaded through its file inputs, values
 // are typed into its fields, and what it offers for download is saved and
 // compared with what the command-line tool writes for the same files.
-//
-// Needs build-web/vold_krt.html (the page) and build/vold_krt (the tool);
-// VOLD_KRT_PAGE, VOLD_KRT_BINARY and PUPPETEER_EXECUTABLE_PATH override
-// where they and Chromium are.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {
+  andWait, asShown, download, drop, examples, exampleImage, exampleOptions, isEnabled, load,
+  openPage, pagePath, runTool, screenshots, text, typeInto, useBrowser, writeFixture,
+} from './support.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const pagePath = process.env.VOLD_KRT_PAGE || path.join(root, 'build-web', 'vold_krt.html');
-const binary = process.env.VOLD_KRT_BINARY || path.join(root, 'build', 'vold_krt');
-const chromium = process.env.PUPPETEER_EXECUTABLE_PATH || findChromium();
-const examples = path.join(root, 'examples');
-const screenshots = path.dirname(pagePath);
-
-// Debian's Chromium, or the first chromium on PATH.
-function findChromium() {
-  const places = ['/usr/bin'].concat((process.env.PATH || '').split(path.delimiter));
-  for (const folder of places) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(folder, name);
-      if (folder && fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return '/usr/bin/chromium';
-}
-
-let browser;
-let work;  // a folder of this run: the browser's profile, downloads, fixtures
-
-before(async () => {
-  for (const needed of [pagePath, binary, chromium])
-    assert.ok(fs.existsSync(needed), `${needed} is missing: build it (see README)`);
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'vold-krt-page-'));
-  const args = ['--headless', '--disable-gpu', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run',
-    `--user-data-dir=${path.join(work, 'profile')}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
-});
-
-after(async () => {
-  await browser?.close();
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
-
-// ---- Helpers ----
-
-// Runs the command-line tool in a new folder holding `files`; gives its
-// status, standard output, standard error and the folder.
-function runTool(args, files) {
-  const folder = fs.mkdtempSync(path.join(work, 'cli-'));
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
-  const run = spawnSync(binary, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
-  assert.equal(run.error, undefined);
-  return { status: run.status, stdout: run.stdout, stderr: run.stderr, folder };
-}
-
-function writeFixture(name, bytes) {
-  const folder = fs.mkdtempSync(path.join(work, 'fixture-'));
-  const file = path.join(folder, name);
-  fs.writeFileSync(file, bytes);
-  return file;
-}
-
-// The tool's lines as the page shows them: LF line ends, the last one gone,
-// control bytes as boxes that hold their value in hex.
-function asShown(bytes) {
-  return Buffer.from(bytes).toString('latin1').replace(/\r\n/g, '\n').replace(/\s+$/, '')
-    .replace(/[\x00-\x09\x0b-\x1f\x7f]/g,
-      (c) => c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
-}
-
-async function openPage(viewport = { width: 1024, height: 900 }) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  // The page is the one file it needs: anything else it asks for is a fault.
-  page.on('request', (request) => {
-    const url = request.url();
-    if (url !== pathToFileURL(pagePath).href && !/^(data|blob):/.test(url))
-      errors.push(`the page asked for ${url}`);
-  });
-  await page.setViewport(viewport);
-  const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await page.goto(pathToFileURL(pagePath).href);
-  await page.waitForSelector('html[data-ready="true"]', { timeout: 15000 });
-  return { page, errors, downloads };
-}
-
-async function updates(page) {
-  return page.$eval('html', (html) => Number(html.dataset.updates || 0));
-}
-
-// Does `act` and waits until the page has made its next pass over the inputs.
-async function andWait(page, act) {
-  const before = await updates(page);
-  await act();
-  await page.waitForFunction((count) => Number(document.documentElement.dataset.updates) > count,
-    { timeout: 10000 }, before);
-}
-
-async function load(page, selector, file) {
-  const input = await page.$(selector);
-  await andWait(page, () => input.uploadFile(file));
-}
-
-// Drops a file named `name` holding `bytes` onto the element `selector`, as
-// a file dragged from the desktop.
-async function drop(page, selector, name, bytes) {
-  await andWait(page, () => page.$eval(selector, (target, fileName, content) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([Uint8Array.from(content)], fileName));
-    for (const type of ['dragenter', 'dragover', 'drop'])
-      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-  }, name, [...bytes]));
-}
-
-async function typeInto(page, selector, text) {
-  await page.click(selector, { clickCount: 3 });
-  await andWait(page, async () => {
-    await page.keyboard.press('Backspace');
-    await page.type(selector, text);
-  });
-}
-
-async function text(page, selector) {
-  return page.$eval(selector, (element) => element.textContent);
-}
-
-async function isEnabled(page, selector) {
-  return page.$eval(selector, (link) =>
-    link.getAttribute('aria-disabled') === 'false' && link.hasAttribute('href'));
-}
-
-// Clicks a download link and gives the bytes of the file the browser saved.
-async function download(page, downloads, selector) {
-  const name = await page.$eval(selector, (link) => link.download);
-  const file = path.join(downloads, name);
-  fs.rmSync(file, { force: true });
-  await page.click(selector);
-  for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 25));
-  assert.ok(fs.existsSync(file), `the browser saved no ${name}`);
-  return fs.readFileSync(file);
-}
-
-const exampleOptions = fs.readFileSync(path.join(examples, 'Options.txt'));
-const exampleImage = fs.readFileSync(path.join(examples, 'VoldPack.hex'));
+useBrowser();
 
 // ---- Tests ----
 

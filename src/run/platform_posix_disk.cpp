@@ -1,0 +1,57 @@
+// The part of the POSIX platform that is about files on a disk, where the
+// browser's in-memory files (platform_emscripten.cpp) differ: a new file
+// takes its target's place in one step that survives a power loss, and
+// files grow in place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "run/platform.h"
+
+namespace vold::platform {
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes a rename survive a power loss by flushing the directory entry.
+void SyncDirectoryOf(const std::string& path) {
+  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  fsync(dir);
+  close(dir);
+}
+
+}  // namespace
+
+bool ReserveStorage(int, unsigned long long) {
+  return false;
+}
+
+bool TrimFile(int, unsigned long long, Error&) {
+  return true;
+}
+
+bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
+  if (rename(temp_name.c_str(), target.c_str()) != 0) {
+    int number = errno;
+    struct stat folder;
+    // The system's words ("Operation not permitted") do not say why.
+    bool sticky = number == EPERM && stat(DirectoryOf(target).c_str(), &folder) == 0 &&
+                  (folder.st_mode & S_ISVTX) != 0;
+    error = SystemError(
+        "rename", number,
+        sticky ? "the folder lets only a file's owner replace it (its sticky bit is set)" : "");
+    return false;
+  }
+  SyncDirectoryOf(target);
+  return true;
+}
+
+}  // namespace vold::platform
