@@ -5,7 +5,7 @@
 # srecord is installed, `srec_cat`. Prints a Markdown table of medians, then
 # the budget for a 64 MiB image and whether it is met: CPU at most 2.5 x
 # cat, wall at most 1.5 x cp && sync, peak memory at most 8 MiB on every
-# image, and an image with LF or CR line ends at most 3 x the CPU of the
+# image, and an image with LF or CR line ends at most 1.3 x the CPU of the
 # same image with CR LF.
 #
 #   bench/run.sh [BUILD_DIR] [RUNS] [BATCH]   (after building; defaults: build 5 5)
@@ -120,5 +120,5 @@ echo "|---|---|---|---|"
 echo "| CPU / cat | 2.5 | $cpu_ratio | $(within "$cpu_ratio" 2.5) |"
 echo "| wall / cp && sync | 1.5 | $wall_ratio | $(within "$wall_ratio" 1.5) |"
 echo "| peak KiB, any image | 8192 | $peak | $(within "$peak" 8192) |"
-echo "| CPU LF / CR LF | 3 | $lf_ratio | $(within "$lf_ratio" 3) |"
-echo "| CPU CR / CR LF | 3 | $cr_ratio | $(within "$cr_ratio" 3) |"
+echo "| CPU LF / CR LF | 1.3 | $lf_ratio | $(within "$lf_ratio" 1.3) |"
+echo "| CPU CR / CR LF | 1.3 | $cr_ratio | $(within "$cr_ratio" 1.3) |"

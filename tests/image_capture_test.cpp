@@ -73,10 +73,19 @@ std::vector<std::string> RecordTexts() {
         std::string(""), end_record, test::Record(4, 0, {0, 0})})
     for (const char* line_end : {"\r\n", "\n", "\r"})
       inputs.push_back(record + "\r\n" + odd + line_end + record + line_end + end_record);
-  std::string full;
-  while (full.size() < kFileBufferSize + 200) full += record + "\r\n";
-  for (size_t cut = kFileBufferSize - 50; cut <= kFileBufferSize + 2; ++cut)
-    inputs.push_back(full.substr(0, cut));
+  // Runs of records with each kind of line end, and with them mixed, the
+  // last cut at every place around the end of the reader's buffer.
+  for (const char* line_end : {"\r\n", "\n", "\r", "\n\r"}) {
+    std::string full;
+    while (full.size() < kFileBufferSize + 200) full += record + line_end;
+    for (size_t cut = kFileBufferSize - 50; cut <= kFileBufferSize + 2; ++cut)
+      inputs.push_back(full.substr(0, cut));
+    inputs.push_back(full + end_record + line_end + "\x1A" + record);
+  }
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) mixed += record + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  inputs.push_back(mixed + end_record);
+  inputs.push_back(mixed + record + "\x1A" + record + "\r\n");
   return inputs;
 }
 
@@ -98,13 +107,13 @@ std::vector<std::string> SkipTrace(const test::TempDir& dir, const std::string& 
   EXPECT_TRUE(OpenForReading(reader, dir.Path("s.hex")));
   std::vector<std::string> trace;
   while (!AtEnd(reader)) {
-    trace.push_back(std::to_string(plain ? SkipCrLfRecordsPlain(reader) : SkipCrLfRecords(reader)));
+    trace.push_back(std::to_string(plain ? SkipRecordsPlain(reader) : SkipRecords(reader)));
     if (!AtEnd(reader)) trace.push_back(ReadLine(reader, SIZE_MAX));
   }
   return trace;
 }
 
-TEST(SkipCrLfRecords, AgreesWithThePlainLineByLineSkip) {
+TEST(SkipRecords, AgreesWithThePlainLineByLineSkip) {
   test::TempDir dir;
   for (const std::string& bytes : RecordTexts()) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 300)));

@@ -307,6 +307,20 @@ TEST(CopyLine, WritesEachLineAsReadLineReadsItAndSoDoesTheBulkCopy) {
       inputs.push_back(clean.substr(0, offset) + end + "tail\r\nlast");
   for (const char* end : {"\n", "\r", "\r\n", "\x1A"})
     inputs.push_back(clean_block.substr(0, kFileBufferSize - 1) + end + "tail");
+  // The same text with LF or CR alone, or mixed, cut at every place around
+  // the end of a buffer; and lines longer than half of one.
+  for (const char* end : {"\n", "\r", "\n\r"}) {
+    std::string other;
+    for (size_t at = 0; at < clean_block.size(); at = clean_block.find('\n', at) + 1)
+      other += clean_block.substr(at, clean_block.find('\r', at) - at) + end;
+    for (size_t cut = kFileBufferSize - 20; cut <= kFileBufferSize + 2; ++cut)
+      inputs.push_back(other.substr(0, cut) + "\r\n" + other.substr(cut));
+    inputs.push_back(other + std::string(kFileBufferSize / 2 + 7, 'L') + end + other + "\x1A");
+  }
+  std::string mixed;
+  for (int i = 0; mixed.size() < 2 * kFileBufferSize; ++i)
+    mixed += ":1042" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  inputs.push_back(mixed);
   for (const std::string& input : inputs) {
     std::string plain = Copied(dir, input, false);
     ASSERT_EQ(plain, CopiedByReading(dir.Path("in"))) << "input of " << input.size() << " bytes";

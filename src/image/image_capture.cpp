@@ -96,18 +96,23 @@ namespace {
 
 // The length of the line that `bytes` begin with when they begin with a
 // record whose digits, as many as its byte count gives, are all hex digits
-// and are followed by a line end (CR LF when `cr_lf`) and one more byte; 0
-// otherwise. No digit ends a line, so the line ends there. `sum` is the sum
-// of its byte pairs.
-size_t RecordLineLength(std::string_view bytes, bool cr_lf, uint8_t& sum) {
+// and are followed by a line end and one more byte; 0 otherwise. No digit
+// ends a line, so the line ends there. `sum` is the sum of its byte pairs.
+size_t RecordLineLength(std::string_view bytes, uint8_t& sum) {
   if (bytes.size() <= kShortestRecordLength || bytes[0] != ':') return 0;
   size_t length = kShortestRecordLength +
                   2 * static_cast<size_t>(HexDigitValue(bytes[1]) * 16 + HexDigitValue(bytes[2]));
   if (length + 2 > bytes.size() || !IsLineEnd(bytes[length]) ||
-      (cr_lf && (bytes[length] != '\r' || bytes[length + 1] != '\n')) ||
       !SumHexPairs(bytes.substr(1, length - 1), sum))
     return 0;
   return length;
+}
+
+// The bytes of the line end at `end`, which is followed by one more byte:
+// CR LF, a lone CR or LF, or none for a Ctrl-Z, which ends the file.
+size_t LineEndLength(const char* end) {
+  if (static_cast<unsigned char>(*end) == kCtrlZ) return 0;
+  return end[0] == '\r' && end[1] == '\n' ? 2 : 1;
 }
 
 // Whether a record line that RecordLineLength gave `length` and `sum` is a
@@ -122,7 +127,7 @@ bool IsValidOtherThanEnd(std::string_view line, size_t length, uint8_t sum) {
 std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault) {
   std::string_view bytes = BufferedBytes(source);
   uint8_t sum = 0;
-  if (size_t length = RecordLineLength(bytes, false, sum)) {
+  if (size_t length = RecordLineLength(bytes, sum)) {
     std::string_view line = bytes.substr(0, length);
     fault =
         sum == 0 && RecordType(line) <= kLastRecordType ? RecordFault::kNone : CheckRecord(line);
@@ -132,14 +137,14 @@ std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFau
   return ReadRecordLinePlain(source, scratch, fault);
 }
 
-size_t SkipCrLfRecordsPlain(TextReader& source) {
+size_t SkipRecordsPlain(TextReader& source) {
   size_t count = 0;
   for (;;) {
     std::string_view bytes = BufferedBytes(source);
     size_t length = static_cast<size_t>(
         FindLineEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data());
     std::string_view line = bytes.substr(0, length);
-    if (length + 2 > bytes.size() || bytes[length] != '\r' || bytes[length + 1] != '\n' ||
+    if (length + 2 > bytes.size() || LineEndLength(bytes.data() + length) == 0 ||
         CheckRecord(line) != RecordFault::kNone || RecordType(line) == kEndOfFileRecordType)
       return count;
     ConsumeBufferedLine(source, length);
@@ -147,20 +152,23 @@ size_t SkipCrLfRecordsPlain(TextReader& source) {
   }
 }
 
-size_t SkipCrLfRecords(TextReader& source) {
+size_t SkipRecords(TextReader& source) {
   // All the records that lie in the buffer are looked at before any is
   // consumed.
   std::string_view bytes = BufferedBytes(source);
-  size_t count = 0, at = 0, length = 0;
+  size_t count = 0, at = 0, last_end = 0;
   uint8_t sum = 0;
   for (;;) {
     std::string_view rest = bytes.substr(at);
-    length = RecordLineLength(rest, true, sum);
+    size_t length = RecordLineLength(rest, sum);
     if (!IsValidOtherThanEnd(rest, length, sum)) break;
-    at += length + 2;
+    size_t end_length = LineEndLength(rest.data() + length);
+    if (end_length == 0) break;  // a Ctrl-Z ends the file, and is never consumed
+    last_end = at + length;
+    at = last_end + end_length;
     ++count;
   }
-  if (count > 0) ConsumeBufferedLine(source, at - 2);
+  if (count > 0) ConsumeBufferedLine(source, last_end);
   return count;
 }
 
@@ -175,7 +183,7 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
     // record, every line before it being a valid record: runs of such
     // records are passed over at once.
     if (k == kWindowLines && checker.end_line == 0 && outcome.bad_line == 0) {
-      size_t skipped = SkipCrLfRecords(source);
+      size_t skipped = SkipRecords(source);
       n += skipped;
       outcome.records += skipped;
       if (AtEnd(source)) break;

@@ -85,11 +85,12 @@ std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFau
 std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault);
 
 // Reads past the valid records other than an end-of-file record, each
-// ended by CR LF, that come next in `source` and lie in its buffer; gives
-// how many. SkipCrLfRecords looks at them with ReadRecordLine's one pass,
-// SkipCrLfRecordsPlain line by line, and the two must agree.
-size_t SkipCrLfRecords(TextReader& source);
-size_t SkipCrLfRecordsPlain(TextReader& source);
+// with its line end (CR LF, LF or CR alike), that come next in `source` and
+// lie in its buffer; gives how many. SkipRecords looks at them with
+// ReadRecordLine's one pass, SkipRecordsPlain line by line, and the two
+// must agree.
+size_t SkipRecords(TextReader& source);
+size_t SkipRecordsPlain(TextReader& source);
 
 // Reads the whole source into `lines` as the capture rules say and checks
 // it.

@@ -142,7 +142,9 @@ void ExpectLength(TextWriter& writer, unsigned long long length);
 void CopyLine(TextReader& reader, TextWriter& writer);
 // CopyLine for every line up to the end of `reader`. Runs of lines that
 // already end in CR LF are copied as they lie, in one piece: most images
-// are written so, and this is most of what write-back does.
+// are written so, and this is most of what write-back does. Runs of lines
+// that end in LF or CR alone are copied in one pass through the writer's
+// buffer.
 // CopyRemainingLinesPlain is the line-by-line form it must agree with.
 void CopyRemainingLines(TextReader& reader, TextWriter& writer);
 void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer);
