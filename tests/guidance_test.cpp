@@ -329,8 +329,8 @@ TEST_F(Guidance, RefusesATargetThatIsTheFileTheRunReads) {
 // Runs the built tool in `dir` with the shell redirections `redirections`.
 int RunWith(const test::TempDir& dir, const std::string& arguments,
             const std::string& redirections) {
-  std::string command =
-      "cd '" + dir.path + "' && exec '" VOLD_KRT_BINARY "' " + arguments + " " + redirections;
+  std::string command = "cd '" + dir.path + "' && exec " + test::ToolShellCommand() + " " +
+                        arguments + " " + redirections;
   int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
@@ -391,7 +391,8 @@ RunResult RunAsUser(const test::TempDir& dir, unsigned user,
   }
   test::TempDir scratch;
   chmod(scratch.path.c_str(), 0777);
-  std::string command = "cd '" + dir.path + "' && exec " + switch_user + tool;
+  std::string command =
+      "cd '" + dir.path + "' && exec " + switch_user + test::ToolShellCommand(tool);
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   command += " > '" + scratch.Path("out") + "' 2> '" + scratch.Path("errors") + "'";
   int raw = std::system(command.c_str());

@@ -86,9 +86,11 @@ const std::vector<std::string>& ToolCommand() {
   return words;
 }
 
-std::string ToolShellCommand() {
+std::string ToolShellCommand(const std::string& binary) {
+  std::vector<std::string> words = ToolCommand();
+  if (!binary.empty()) words.back() = binary;
   std::string command;
-  for (const std::string& word : ToolCommand()) {
+  for (const std::string& word : words) {
     if (!command.empty()) command += ' ';
     command += Quoted(word);
   }

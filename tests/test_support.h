@@ -91,8 +91,9 @@ ReadOutcome ReadParameterBytes(const std::string& bytes, bool show = false);
 // emulator's options when a cross build's tests run it on another machine
 // (qemu-user without binfmt_misc). Both come from the build.
 const std::vector<std::string>& ToolCommand();
-// The same as one command for the shell, each word quoted.
-std::string ToolShellCommand();
+// The same as one command for the shell, each word quoted; with `binary`,
+// for that copy of the tool.
+std::string ToolShellCommand(const std::string& binary = "");
 // Whether the tool, and these tests, run under an emulator.
 bool UnderEmulation();
 #ifndef _WIN32
