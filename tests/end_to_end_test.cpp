@@ -514,7 +514,7 @@ TEST_F(EndToEnd, ExtractGivesTheParameterFileThatWritesTheSameImageAgain) {
     test::WriteBytes(dir_.Path("dev1.txt"), extracted.output);
     RunResult again = Run({"dev1.txt", "VoldPack.hex", "again.hex"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.errors, "");
+    EXPECT_EQ(test::WithoutRadioWarnings(again.errors), "");
     EXPECT_EQ(test::ReadBytes(dir_.Path("again.hex")), test::ReadBytes(dir_.Path("dev1.hex")));
   }
 }

@@ -167,7 +167,52 @@ TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) 
   const std::tuple<size_t, std::string, std::string> cases[] = {
       {1, "N0CALLXY", "SourceCall \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used"},
       {3, "  ", "DestinationCall is empty; 6 spaces are used"},
-      {1, "ab\tc", "SourceCall \"ab\\tc\" holds a tab, stored as it is; \"AB\\tC  \" is used"},
+      {1, "ab\tc",
+       "SourceCall \"ab\\tc\" holds a tab, stored as it is; it holds \"\\t\", which an AX.25 "
+       "address cannot carry: it takes only A to Z and 0 to 9; \"AB\\tC  \" is used"},
+      // What an AX.25 address carries: six characters of A to Z and 0 to 9,
+      // and an SSID of 0 to 15.
+      {1, "ab", ""},
+      {1, "n0/cal",
+       "SourceCall \"n0/cal\" holds \"/\", which an AX.25 address cannot carry: it takes only A "
+       "to Z and 0 to 9; \"N0/CAL\" is used"},
+      {3, "a b.c",
+       "DestinationCall \"a b.c\" holds \" \" and \".\", which an AX.25 address cannot carry: it "
+       "takes only A to Z and 0 to 9; \"A B.C \" is used"},
+      {1, "N0CALL-9",
+       "SourceCall \"N0CALL-9\" is longer than 6 characters; it holds an SSID after \"-\", which "
+       "goes on the next parameter line, SourceSsid; \"N0CALL\" is used"},
+      {3, "ab-12",
+       "DestinationCall \"ab-12\" holds an SSID after \"-\", which goes on the next parameter "
+       "line, DestinationSsid; \"AB-12 \" is used"},
+      {2, "20",
+       "SourceSsid \"20\" is more than 15, the highest SSID that an AX.25 address holds in its "
+       "four bits; 20 is used"},
+      {4, "999",
+       "DestinationSsid \"999\" is longer than 2 characters, so \"99\" is read; 99 is more than "
+       "15, the highest SSID that an AX.25 address holds in its four bits; 99 is used"},
+      // Blanks that the cut at 255 bytes leaves without the value after them.
+      {1, std::string(300, ' ') + "N0CALL",
+       "SourceCall is empty, because the line is cut at 255 bytes before its value; 6 spaces "
+       "are used"},
+      {11, std::string(260, ' ') + "30",
+       "SuspendTime is empty, because the line is cut at 255 bytes before its value; 0 is used"},
+      {12, std::string(254, ' ') + "x",
+       "MessageToCall is empty, because the line is cut at 255 bytes before its value; \"\" is "
+       "used"},
+      {12, std::string(253, ' ') + "x", ""},
+      // UTF-8 is shown as written, with the bytes it takes.
+      {12, "H\xC3\x89L\xC3\x88NE",
+       "MessageToCall \"H\xC3\x89L\xC3\x88NE\" holds characters that are not ASCII, stored as it "
+       "is: 8 bytes in UTF-8; \"H\xC3\x89L\xC3\x88NE\" is used"},
+      {13, "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89",
+       "ObjectName \"\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\" is longer than 9 bytes; it holds "
+       "characters that are not ASCII, stored as it is: 9 bytes in UTF-8; the cut at 9 bytes "
+       "splits \"\xC3\x89\", so the device gets half a character; "
+       "\"\xC3\x89\xC3\x89\xC3\x89\xC3\x89\\xC3\" is used"},
+      {12, "\xE9t\xE9",
+       "MessageToCall \"\\xE9t\\xE9\" holds a byte of 128 or above, stored as it is; "
+       "\"\\xE9T\\xE9\" is used"},
       {2, "150", "SourceSsid \"150\" is longer than 2 characters, so \"15\" is read; 15 is used"},
       {2, "15", ""},
       {4, "7A",
@@ -192,8 +237,8 @@ TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) 
       {12, "Hello world!",
        "MessageToCall \"Hello world!\" is longer than 9 characters; \"HELLO WOR\" is used"},
       {13, "caf\xC3\xA9\x01",
-       "ObjectName \"caf\\xC3\\xA9\\x01\" holds a control byte and a byte of 128 or above, stored "
-       "as it is; \"CAF\\xC3\\xA9\\x01\" is used"},
+       "ObjectName \"caf\xC3\xA9\\x01\" holds a control byte and characters that are not ASCII, "
+       "stored as it is: 6 bytes in UTF-8; \"CAF\xC3\xA9\\x01\" is used"},
       {13, "say \"hi\"", ""},
       {14, "X2", "Flags2 value \"X2\" does not begin with a digit; 0 is used"},
       {15, "-1", "Flags2 value \"-1\" does not begin with a digit; 0 is used"},

@@ -74,7 +74,7 @@ TEST(ParameterFileText, ReadsBackAsTheSameParameterSetWithoutAWarning) {
     test::ReadOutcome back = ReadText(ParameterFileText(p));
     EXPECT_TRUE(back.go_on);
     EXPECT_EQ(back.parameters, p);
-    EXPECT_EQ(back.errors, "");
+    EXPECT_EQ(test::WithoutRadioWarnings(back.errors), "");
   }
   // Blank calls come from empty lines, which the reader warns about.
   ParameterSet blank = Set("      ", 0, "      ", 0, 0, 0, "", "", 0);

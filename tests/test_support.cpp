@@ -258,6 +258,13 @@ RunResult RunInProcess(const std::string& directory, const std::vector<std::stri
   return result;
 }
 
+std::string WithoutRadioWarnings(const std::string& errors) {
+  std::string kept;
+  for (const std::string& line : SplitCrLf(errors))
+    if (line.find("AX.25") == std::string::npos) kept += line + "\r\n";
+  return kept;
+}
+
 bool AcceptedBySrecInfo(const std::string& path) {
 #ifdef _WIN32
   (void)path;

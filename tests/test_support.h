@@ -116,6 +116,11 @@ RunResult RunBinary(const std::string& directory, const std::vector<std::string>
 // Runs the driver in this process in `directory`, the console captured.
 RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments);
 
+// The lines of `errors` but those about what an AX.25 address carries
+// (a call's characters, an SSID above 15): warnings about the radio
+// network, not about what the tool makes of a value.
+std::string WithoutRadioWarnings(const std::string& errors);
+
 // Whether `srec_info` accepts the file as Intel HEX. True when srec_info is
 // not installed, unless VOLD_KRT_REQUIRE_SREC_INFO is set.
 bool AcceptedBySrecInfo(const std::string& path);

@@ -207,12 +207,15 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     // The first line is read with room for a byte order mark, so that it
     // keeps as many bytes as any other line once the mark is passed over.
     bool first = file_line++ == 0;
-    TextLine line = ReadLine(reader, kParameterLineLimit + (first ? kUtf8ByteOrderMark.size() : 0));
+    // One byte more than a line keeps tells that the line was cut.
+    TextLine line =
+        ReadLine(reader, kParameterLineLimit + 1 + (first ? kUtf8ByteOrderMark.size() : 0));
     if (first) {
       utf16 = StartsWith(line, kUtf16Marks[0]) || StartsWith(line, kUtf16Marks[1]);
       if (StartsWith(line, kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
-      if (line.size() > kParameterLineLimit) line.resize(kParameterLineLimit);
     }
+    bool cut = line.size() > kParameterLineLimit;
+    if (cut) line.resize(kParameterLineLimit);
     if (!IsParameterLine(line)) {
       WarnIfAny(state, file_line, 0, LookAlikeLineWarning(line));
       if (!line.empty()) ++lines.others;
@@ -224,7 +227,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     TextLine value = ParameterValue(line);
     ApplyParameter(state.Parameters, number, value);
     if (observe) observe(state, file_line, number, line);
-    WarnIfAny(state, file_line, number, ParameterLineWarning(number, line));
+    WarnIfAny(state, file_line, number, ParameterLineWarning(number, line, cut));
     WarnIfAny(state, file_line, number, sums.Add(number, value));
   } while (!AtEnd(reader));
   CtrlZTail tail = ReadToEnd(reader);

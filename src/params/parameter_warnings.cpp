@@ -34,9 +34,10 @@ std::string JoinedWithAnd(const std::vector<std::string>& parts) {
   return joined;
 }
 
-// "a tab", "a control byte" and "a byte of 128 or above", as far as the text
-// holds them, joined by "and"; empty for a text without such bytes.
-std::string OddBytes(const TextLine& text) {
+// "a tab", "a control byte" and "a byte of 128 or above" (or, in UTF-8,
+// "characters that are not ASCII"), as far as the text holds them, joined
+// by "and"; empty for a text without such bytes.
+std::string OddBytes(const TextLine& text, bool utf8) {
   bool tab = false, control = false, high = false;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -47,8 +48,13 @@ std::string OddBytes(const TextLine& text) {
   std::vector<std::string> kinds;
   if (tab) kinds.push_back("a tab");
   if (control) kinds.push_back("a control byte");
-  if (high) kinds.push_back("a byte of 128 or above");
+  if (high) kinds.push_back(utf8 ? "characters that are not ASCII" : "a byte of 128 or above");
   return JoinedWithAnd(kinds);
+}
+
+// A step begins "holds", or "it holds" after another step.
+std::string Holds(const std::vector<std::string>& steps) {
+  return steps.empty() ? "holds " : "it holds ";
 }
 
 // A warning is built of steps, each saying what happens to the value, and
@@ -60,7 +66,7 @@ struct Warning {
 
   std::string Finish(const std::string& result) const {
     if (steps.empty()) return "";
-    std::string text = field + " " + Quoted(shown);
+    std::string text = field + " " + QuotedAsWritten(shown);
     for (size_t i = 0; i < steps.size(); ++i) text += (i == 0 ? " " : "; ") + steps[i];
     return text + "; " + result;
   }
@@ -70,21 +76,76 @@ struct Warning {
 void NoteLength(Warning& warning, const TextLine& upper, size_t limit) {
   if (upper.size() <= limit) return;
   warning.steps.push_back("is longer than " + std::to_string(limit) + " characters, so " +
-                          Quoted(upper.substr(0, limit)) + " is read");
+                          QuotedAsWritten(upper.substr(0, limit)) + " is read");
 }
 
-void NoteOddBytes(Warning& warning, const TextLine& used) {
-  std::string odd = OddBytes(used);
+// Too long, for a text of `limit` bytes: in characters, or in bytes where
+// the value holds characters beyond ASCII in UTF-8, which take more than one.
+void NoteTooLong(Warning& warning, const TextLine& upper, size_t limit) {
+  if (upper.size() > limit)
+    warning.steps.push_back("is longer than " + std::to_string(limit) +
+                            (HoldsUtf8(upper) ? " bytes" : " characters"));
+}
+
+// The bytes the device gets that are not plain ASCII text, and in UTF-8
+// how many bytes the value takes, and whether the cut at `limit` bytes
+// splits a character of `upper`, the whole value.
+void NoteOddBytes(Warning& warning, const TextLine& used, const TextLine& upper, size_t limit) {
+  bool utf8 = HoldsUtf8(upper);
+  std::string odd = OddBytes(used, utf8);
   if (!odd.empty())
-    warning.steps.push_back((warning.steps.empty() ? "holds " : "it holds ") + odd +
-                            ", stored as it is");
+    warning.steps.push_back(Holds(warning.steps) + odd + ", stored as it is" +
+                            (utf8 ? ": " + std::to_string(used.size()) + " bytes in UTF-8" : ""));
+  if (!utf8 || upper.size() <= limit || (static_cast<unsigned char>(upper[limit]) & 0xC0) != 0x80)
+    return;
+  size_t start = limit;
+  while (start > 0 && (static_cast<unsigned char>(upper[start]) & 0xC0) == 0x80) --start;
+  warning.steps.push_back("the cut at " + std::to_string(limit) + " bytes splits " +
+                          QuotedAsWritten(upper.substr(start, Utf8SequenceAt(upper, start))) +
+                          ", so the device gets half a character");
 }
 
-std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit) {
+// The characters of a call that an AX.25 address cannot carry: it takes
+// A to Z and 0 to 9 (after upper-casing), and spaces only as padding. An
+// SSID typed after the call, as the listing shows it (N0CALL-9), is told
+// apart: it goes on the next parameter line, `ssid_field`.
+void NoteAx25Call(Warning& warning, const TextLine& upper, const TextLine& call,
+                  const char* ssid_field) {
+  size_t dash = upper.find('-');
+  bool with_ssid = dash != TextLine::npos && dash > 0 && upper.size() - dash >= 2 &&
+                   upper.size() - dash <= 3 && AllDigits(upper.substr(dash + 1));
+  TextLine checked = with_ssid ? upper.substr(0, std::min(dash, call.size())) : call;
+  checked.erase(checked.find_last_not_of(' ') + 1);  // the padding
+  std::vector<std::string> others;
+  bool beyond_ascii = false;
+  for (char c : checked) {
+    bool fits = (c >= 'A' && c <= 'Z') || IsDigit(c);
+    if (static_cast<unsigned char>(c) >= 128) {
+      beyond_ascii = true;
+    } else if (!fits && std::find(others.begin(), others.end(),
+                                  QuotedAsWritten(std::string(1, c))) == others.end()) {
+      others.push_back(QuotedAsWritten(std::string(1, c)));
+    }
+  }
+  if (beyond_ascii) others.push_back("characters that are not ASCII");
+  if (!others.empty())
+    warning.steps.push_back(
+        Holds(warning.steps) + JoinedWithAnd(others) +
+        ", which an AX.25 address cannot carry: it takes only A to Z and 0 to 9");
+  if (with_ssid)
+    warning.steps.push_back(Holds(warning.steps) +
+                            "an SSID after \"-\", which goes on the next parameter line, " +
+                            ssid_field);
+}
+
+// An AX.25 address holds its SSID in four bits.
+constexpr unsigned kHighestSsid = 15;
+
+std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit, bool ssid) {
   NoteLength(warning, upper, limit);
   TextLine read = upper.substr(0, limit);
   if (!AllDigits(read)) {
-    std::string holder = warning.steps.empty() ? "holds" : Quoted(read) + " holds";
+    std::string holder = warning.steps.empty() ? "holds" : QuotedAsWritten(read) + " holds";
     warning.steps.push_back(holder +
                             " characters other than digits, and only the digits at its end count");
   }
@@ -94,25 +155,28 @@ std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit)
   if (value > kByteLimit)
     warning.steps.push_back((warning.steps.empty() ? "" : digits + " ") +
                             "is more than 255 and wraps around at 256");
+  if (ssid && value % 256 > kHighestSsid)
+    warning.steps.push_back((warning.steps.empty() ? "" : std::to_string(value % 256) + " ") +
+                            "is more than 15, the highest SSID that an AX.25 address holds in "
+                            "its four bits");
   return warning.Finish(std::to_string(value % 256) + " is used");
 }
 
-std::string CallWarning(Warning& warning, const TextLine& upper) {
+std::string CallWarning(Warning& warning, const TextLine& upper, const char* ssid_field) {
   if (upper.empty()) return warning.field + " is empty; 6 spaces are used";
   TextLine call = upper.substr(0, kCallLength);
-  if (upper.size() > kCallLength)
-    warning.steps.push_back("is longer than " + std::to_string(kCallLength) + " characters");
-  NoteOddBytes(warning, call);
+  NoteTooLong(warning, upper, kCallLength);
+  NoteOddBytes(warning, call, upper, kCallLength);
+  NoteAx25Call(warning, upper, call, ssid_field);
   call.resize(kCallLength, ' ');
-  return warning.Finish(Quoted(call) + " is used");
+  return warning.Finish(QuotedAsWritten(call) + " is used");
 }
 
 std::string TextWarning(Warning& warning, const TextLine& upper) {
-  if (upper.size() > kValueLimit)
-    warning.steps.push_back("is longer than " + std::to_string(kValueLimit) + " characters");
+  NoteTooLong(warning, upper, kValueLimit);
   TextLine used = upper.substr(0, kValueLimit);
-  NoteOddBytes(warning, used);
-  return warning.Finish(Quoted(used) + " is used");
+  NoteOddBytes(warning, used, upper, kValueLimit);
+  return warning.Finish(QuotedAsWritten(used) + " is used");
 }
 
 std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
@@ -128,20 +192,33 @@ std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
 
 }  // namespace
 
-std::string ParameterLineWarning(size_t number, const TextLine& line) {
+std::string ParameterLineWarning(size_t number, const TextLine& line, bool cut) {
   TextLine shown = TrimSpaces(line.substr(1));
   TextLine upper = UpperString(shown);
   // A summed field's lines each give one value of it.
   Warning warning{FieldOf(number), shown, {}};
   const ParameterLine* parameter_line = ParameterLineOf(number);
-  if (parameter_line != nullptr && parameter_line->weight != 0) warning.field += " value";
-  switch (UseOf(number)) {
+  if (parameter_line == nullptr) return "";
+  if (parameter_line->weight != 0) warning.field += " value";
+  ValueUse use = UseOf(number);
+  // The file format keeps 255 bytes of a line, blanks included: a value
+  // after too many blanks is not read.
+  if (cut && shown.empty()) {
+    const char* used = use == ValueUse::kCall   ? "6 spaces are used"
+                       : use == ValueUse::kText ? "\"\" is used"
+                                                : "0 is used";
+    return warning.field + " is empty, because the line is cut at 255 bytes before its value; " +
+           used;
+  }
+  bool ssid = parameter_line->field == Field::kSourceSsid ||
+              parameter_line->field == Field::kDestinationSsid;
+  switch (use) {
     case ValueUse::kCall:
-      return CallWarning(warning, upper);
+      return CallWarning(warning, upper, FieldOf(number + 1));
     case ValueUse::kShortNumber:
-      return NumberWarning(warning, upper, kShortNumberLength);
+      return NumberWarning(warning, upper, kShortNumberLength, ssid);
     case ValueUse::kWholeNumber:
-      return NumberWarning(warning, upper, kValueLimit);
+      return NumberWarning(warning, upper, kValueLimit, ssid);
     case ValueUse::kText:
       return TextWarning(warning, upper);
     case ValueUse::kFirstDigit:

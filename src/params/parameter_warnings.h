@@ -18,7 +18,8 @@ namespace vold {
 
 // The warning for parameter line `number` (counted from 1), `line` holding
 // its ">"; empty when the reader uses the value as written.
-std::string ParameterLineWarning(size_t number, const TextLine& line);
+// `cut` tells that the line was longer than the 255 bytes it keeps.
+std::string ParameterLineWarning(size_t number, const TextLine& line, bool cut = false);
 
 // The warning for a line that is not a parameter line but looks like one:
 // its ">" comes after nothing but blanks and tabs. Empty for other lines.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "run/platform.h"
+
 namespace vold {
 
 TextLine UpperString(TextLine text) {
@@ -53,6 +55,78 @@ std::string Quoted(std::string_view text) {
       quoted += c;
     }
   }
+  return quoted + "\"";
+}
+
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  unsigned long code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(at + i) & 0x3F);
+  }
+  // Neither a longer form than needed, nor a surrogate, nor beyond U+10FFFF.
+  static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+bool HoldsUtf8(std::string_view text) {
+  bool any = false;
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = Utf8SequenceAt(text, i);
+    if (length == 0) return false;
+    any = true;
+    i += length;
+  }
+  return any;
+}
+
+namespace {
+
+// The character a UTF-8 sequence of `length` bytes at `at` encodes.
+unsigned long CodeAt(std::string_view text, size_t at, size_t length) {
+  unsigned long code = static_cast<unsigned char>(text[at]) & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i)
+    code = code << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return code;
+}
+
+// C1 controls, the marks and overrides of text direction, line and
+// paragraph separators, and the byte order mark: characters that would
+// not show, or would steer how the rest of the line shows.
+bool IsInvisible(unsigned long code) {
+  return code < 0xA0 || (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+}
+
+}  // namespace
+
+std::string QuotedAsWritten(std::string_view text) {
+  if (!platform::ConsoleShowsUtf8()) return Quoted(text);
+  std::string quoted = "\"";
+  size_t plain = 0;  // where the bytes not yet quoted begin
+  for (size_t i = 0; i < text.size();) {
+    size_t length = Utf8SequenceAt(text, i);
+    if (length == 0 || IsInvisible(CodeAt(text, i, length))) {
+      i += 1;
+      continue;
+    }
+    std::string part = Quoted(text.substr(plain, i - plain));
+    quoted.append(part, 1, part.size() - 2);
+    quoted.append(text.substr(i, length));
+    i += length;
+    plain = i;
+  }
+  std::string part = Quoted(text.substr(plain));
+  quoted.append(part, 1, part.size() - 2);
   return quoted + "\"";
 }
 

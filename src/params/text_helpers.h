@@ -28,6 +28,19 @@ uint16_t PowerOfTen(uint8_t n);
 // as what it is and no byte of a file can steer the terminal.
 std::string Quoted(std::string_view text);
 
+// The length (2 to 4) of the UTF-8 sequence of a character beyond ASCII
+// that begins at byte `at` of `text`, when it is whole and valid there; 0
+// otherwise.
+size_t Utf8SequenceAt(std::string_view text, size_t at);
+// Whether the bytes of 128 or above in `text` are all parts of valid UTF-8
+// sequences, and there is at least one.
+bool HoldsUtf8(std::string_view text);
+// Quoted, but a character beyond ASCII in valid UTF-8 is shown as the user
+// wrote it, where the console shows UTF-8 (platform::ConsoleShowsUtf8):
+// except the invisible characters that control a terminal or the direction
+// of text, which keep their \xNN bytes as any other byte does.
+std::string QuotedAsWritten(std::string_view text);
+
 }  // namespace vold
 
 #endif  // VOLD_KRT_PARAMS_TEXT_HELPERS_H_

@@ -148,6 +148,10 @@ enum class CommandLineStyle {
 };
 // The conventions of the system this build runs on.
 CommandLineStyle NativeCommandLineStyle();
+// Whether the console shows text in UTF-8 as its characters: true on
+// POSIX systems, whose terminals take UTF-8 today; on Windows, only where
+// the console's output code page is UTF-8 (65001).
+bool ConsoleShowsUtf8();
 // Makes standard output and standard error carry bytes unchanged, and
 // where the system lets descriptors 0 to 2 be closed, puts /dev/null on a
 // closed one so that no file the tool opens takes its number.

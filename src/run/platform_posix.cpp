@@ -262,6 +262,10 @@ CommandLineStyle NativeCommandLineStyle() {
   return CommandLineStyle::kPosix;
 }
 
+bool ConsoleShowsUtf8() {
+  return true;
+}
+
 void PrepareStandardOutput() {
   // A descriptor 0 to 2 that is closed would be the number of the next
   // file the tool opens, and a message meant for the console would then go

@@ -447,4 +447,10 @@ bool WriteName(int file, std::string_view name, Error& error) {
   return WriteAll(file, ansi.data(), ansi.size(), error);
 }
 
+// A plain stub that keeps \xNN everywhere, until the console's output
+// code page is asked (GetConsoleOutputCP() == CP_UTF8).
+bool ConsoleShowsUtf8() {
+  return false;
+}
+
 }  // namespace vold::platform

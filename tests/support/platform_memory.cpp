@@ -374,5 +374,9 @@ CommandLineStyle NativeCommandLineStyle() {
 
 void PrepareStandardOutput() {}
 
+bool ConsoleShowsUtf8() {
+  return true;
+}
+
 }  // namespace platform
 }  // namespace vold
