@@ -2,7 +2,8 @@
 # The cases a Windows user meets that the test suite's plain ASCII names in
 # a fresh folder do not: names in any script, long names and paths, device
 # names, characters Windows refuses, files another program holds open,
-# links, read-only targets, a full disk and a closed pipe. Each row runs
+# links, read-only targets, a full disk and a closed pipe, and names shown
+# in a console (a terminal that `script` gives, where Wine makes one). Each row runs
 # vold_krt.exe under Wine in a fresh folder. Where Linux has the same case,
 # the row runs the Linux build in a fresh folder of its own and compares
 # the exit status, standard output (where the names in it are the same
@@ -178,6 +179,35 @@ end_row
 begin_row "missing parameter file Ｏptions.txt beside Options.txt"
 compare_but_names '** ERROR: No Input file "?ptions.txt" found\r\nVold_KRT v2.2 end.\r\n' \
   Ｏptions.txt VoldPack.hex out.hex
+end_row
+
+# in_console ARGS...: a run in $W in a console (a terminal that `script`
+# gives), its screen without the terminal's control sequences in $W.out.
+in_console() {
+  before=$(snapshot "$W")
+  (cd "$W" && timeout 60 script -qec "stty cols 250; $wine $windows $*" /dev/null < /dev/null > "$W.screen" 2>&1
+   echo $? > "$W.status")
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$W.screen" | tr -d '\r' > "$W.out"
+}
+# on_screen TEXT...: each TEXT is on the screen (blanks aside: the console
+# may move the cursor over a blank instead of writing it).
+on_screen() {
+  local screen
+  screen=$(tr -d ' ' < "$W.out")
+  for text in "$@"; do
+    [[ "$screen" == *"${text// /}"* ]] || fail "the console does not show $text:" "$(cat "$W.out")"
+  done
+}
+begin_row "in a console, the names of a run show as they were typed"
+in_console Options.txt VoldPack.hex Выход.hex
+expect_status 0 && on_screen "Successful: new parameters stored in Выход.hex"
+[ -f "$W/Выход.hex" ] || fail "Выход.hex was not written"
+end_row
+begin_row "in a console, the names of an error line and its reason show as they were typed"
+in_console Options.txt VoldPack.hex 'Выход*.hex'
+expect_status 1 && on_screen 'Not able to write Hex file "Выход*.hex"' \
+  "vold_krt: Выход*.hex: the name holds a character that Windows does not allow in file names"
+expect_unchanged
 end_row
 
 echo "--- long names and paths"
