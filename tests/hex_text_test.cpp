@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "run/byte_scan.h"
 #include "test_support.h"
 
 namespace vold {
@@ -101,7 +102,7 @@ TEST(SumHexPairs, AgreesWithThePlainSum) {
     bool clean = round % 2 == 0;  // mostly valid digits, as in real images
     for (char& c : digits) c = alphabet[random() % (clean ? 22 : sizeof alphabet - 1)];
     uint8_t fast = 0, plain = 0;
-    bool fast_valid = SumHexPairs(digits, fast), plain_valid = SumHexPairsPlain(digits, plain);
+    bool fast_valid = SumHexPairs(digits, fast), plain_valid = portable::SumHexPairs(digits, plain);
     ASSERT_EQ(fast_valid, plain_valid) << digits;
     if (plain_valid) {
       ASSERT_EQ(fast, plain) << digits;
@@ -120,7 +121,7 @@ TEST(SumHexPairs, AgreesWithThePlainSumAtEveryOffset) {
       std::string text = digits;
       if (bad < length) text[bad] = "G:/@g\r"[bad % 6];
       uint8_t wide = 0, plain = 0;
-      bool wide_valid = SumHexPairs(text, wide), plain_valid = SumHexPairsPlain(text, plain);
+      bool wide_valid = SumHexPairs(text, wide), plain_valid = portable::SumHexPairs(text, plain);
       ASSERT_EQ(wide_valid, plain_valid) << text;
       ASSERT_EQ(plain_valid, bad == length) << text;
       if (plain_valid) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "run/byte_scan.h"
 #include "run/diagnostics.h"
 #include "test_support.h"
 
@@ -23,6 +24,14 @@ Captured Capture(const std::vector<std::string>& image_lines, const std::string&
   Captured captured;
   captured.outcome = CaptureLines(reader, captured.lines);
   return captured;
+}
+
+// A line as ReadLineView reads it, with what CheckRecord finds in it: what
+// ReadRecordLine must give.
+std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault) {
+  std::string_view line = ReadLineView(source, scratch, kCapturedLineLimit);
+  fault = CheckRecord(line);
+  return line;
 }
 
 // Each line of `bytes` with what CheckRecord finds in it, read by
@@ -96,6 +105,22 @@ TEST(ReadRecordLine, AgreesWithReadingThenChecking) {
   for (const std::string& bytes : RecordTexts()) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 300)));
     ASSERT_EQ(RecordLines(dir, bytes, false), RecordLines(dir, bytes, true));
+  }
+}
+
+// Passes over records as SkipRecords must, one line at a time.
+size_t SkipRecordsPlain(TextReader& source) {
+  size_t count = 0;
+  for (;;) {
+    std::string_view bytes = BufferedBytes(source);
+    size_t length = static_cast<size_t>(
+        portable::FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data());
+    std::string_view line = bytes.substr(0, length);
+    if (length + 2 > bytes.size() || bytes[length] == '\x1A' ||
+        CheckRecord(line) != RecordFault::kNone || RecordType(line) == kEndOfFileRecordType)
+      return count;
+    ConsumeBufferedLine(source, length);
+    ++count;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "params/parameter_reader.h"
-#include "run/line_end.h"
+#include "run/byte_scan.h"
 #include "test_support.h"
 
 namespace vold {
@@ -103,9 +103,10 @@ TEST(FindLineEnd, AgreesWithThePlainScan) {
     size_t start = random() % (bytes.size() + 1);
     const char* begin = bytes.data() + start;
     const char* end = bytes.data() + bytes.size();
-    ASSERT_EQ(FindLineEnd(begin, end), FindLineEndPlain(begin, end))
+    ASSERT_EQ(FindLineEnd(begin, end), portable::FindLineEnd(begin, end))
         << testing::PrintToString(bytes);
-    ASSERT_EQ(CrLfRunEnd(begin, end), CrLfRunEndPlain(begin, end)) << testing::PrintToString(bytes);
+    ASSERT_EQ(CrLfRunEnd(begin, end), portable::CrLfRunEnd(begin, end))
+        << testing::PrintToString(bytes);
   }
 }
 
@@ -141,17 +142,17 @@ TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
       bytes += odd_end;
       bytes += "after\r\nlast";
       SCOPED_TRACE(testing::PrintToString(bytes));
-      ASSERT_EQ(FindLineEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
+      ASSERT_EQ(portable::FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
                 static_cast<long>(bytes.find_first_of("\r\n\x1A")));
-      ASSERT_EQ(CrLfRunEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
+      ASSERT_EQ(portable::CrLfRunEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
                 static_cast<long>(bytes.rfind("\r\n", offset) == std::string::npos
                                       ? 0
                                       : bytes.rfind("\r\n", offset) + 2));
       for (size_t start = 0; start <= bytes.size(); ++start) {
         const char* begin = bytes.data() + start;
         const char* end = bytes.data() + bytes.size();
-        ASSERT_EQ(FindLineEnd(begin, end), FindLineEndPlain(begin, end)) << "from " << start;
-        ASSERT_EQ(CrLfRunEnd(begin, end), CrLfRunEndPlain(begin, end)) << "from " << start;
+        ASSERT_EQ(FindLineEnd(begin, end), portable::FindLineEnd(begin, end)) << "from " << start;
+        ASSERT_EQ(CrLfRunEnd(begin, end), portable::CrLfRunEnd(begin, end)) << "from " << start;
       }
       test::WriteBytes(dir.Path("f"), bytes);
       ASSERT_EQ(ReadAllLines(dir.Path("f")), PlainLines(bytes));
@@ -277,7 +278,7 @@ std::string Copied(const test::TempDir& dir, const std::string& input, bool bulk
   if (bulk) {
     CopyRemainingLines(reader, writer);
   } else {
-    CopyRemainingLinesPlain(reader, writer);
+    while (!AtEnd(reader)) CopyLine(reader, writer);
   }
   EXPECT_TRUE(Close(writer));
   return test::ReadBytes(dir.Path("out"));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "run/byte_scan.h"
+
 namespace vold {
 namespace {
 
@@ -50,16 +52,6 @@ void FixRecordChecksum(TextLine& line) {
   uint8_t checksum = static_cast<uint8_t>(256 - sum);
   line.resize(length < 2 ? 0 : length - 2);
   line += ByteToHex(checksum);
-}
-
-bool SumHexPairsPlain(std::string_view digits, uint8_t& sum) {
-  unsigned total = 0;
-  for (size_t k = 0; k < digits.size(); ++k) {
-    if (!IsHexDigit(digits[k])) return false;
-    total += HexDigitValue(digits[k]) * (k % 2 == 0 ? 16u : 1u);
-  }
-  sum = static_cast<uint8_t>(total);
-  return true;
 }
 
 RecordFault CheckRecord(std::string_view line) {

@@ -64,18 +64,6 @@ enum class RecordFault {
 };
 RecordFault CheckRecord(std::string_view line);
 
-// The sum, modulo 256, of the bytes that `digits` write as pairs of hex
-// digits (a last digit without a partner counts as followed by '0'); false
-// when a character is not a hex digit. Every record of an image goes
-// through this, so where the processor can look at sixteen digits at once
-// it does so (hex_sum_wide.cpp); SumHexPairsPlain is the plain sum beside
-// it, which it must agree with.
-bool SumHexPairs(std::string_view digits, uint8_t& sum);
-bool SumHexPairsPlain(std::string_view digits, uint8_t& sum);
-// Whether this build has SumHexPairsWide (SSE2).
-bool CanSumHexPairsWide();
-bool SumHexPairsWide(std::string_view digits, uint8_t& sum);
-
 // The characters of the longest record: 255 data bytes.
 constexpr size_t kLongestRecordLength = 1 + 2 * (255 + 5);
 // The characters of the shortest record: no data bytes.

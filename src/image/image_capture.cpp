@@ -4,9 +4,9 @@
 
 #include "image/hex_text.h"
 #include "image/image_reasons.h"
+#include "run/byte_scan.h"
 #include "run/diagnostics.h"
 #include "run/guidance.h"
-#include "run/line_end.h"
 #include "run/text_files.h"
 
 namespace vold {
@@ -86,13 +86,14 @@ bool IsAnchorRecord(std::string_view line) {
   return line.substr(0, kAnchorPrefixLength) == kAnchorPrefix;
 }
 
+namespace {
+
+// A line read, then checked, for the lines the one pass does not take.
 std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault) {
   std::string_view line = ReadLineView(source, scratch, kCapturedLineLimit);
   fault = CheckRecord(line);
   return line;
 }
-
-namespace {
 
 // The length of the line that `bytes` begin with when they begin with a
 // record whose digits, as many as its byte count gives, are all hex digits
@@ -135,21 +136,6 @@ std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFau
     return line;
   }
   return ReadRecordLinePlain(source, scratch, fault);
-}
-
-size_t SkipRecordsPlain(TextReader& source) {
-  size_t count = 0;
-  for (;;) {
-    std::string_view bytes = BufferedBytes(source);
-    size_t length = static_cast<size_t>(
-        FindLineEndPlain(bytes.data(), bytes.data() + bytes.size()) - bytes.data());
-    std::string_view line = bytes.substr(0, length);
-    if (length + 2 > bytes.size() || LineEndLength(bytes.data() + length) == 0 ||
-        CheckRecord(line) != RecordFault::kNone || RecordType(line) == kEndOfFileRecordType)
-      return count;
-    ConsumeBufferedLine(source, length);
-    ++count;
-  }
 }
 
 size_t SkipRecords(TextReader& source) {

@@ -77,20 +77,16 @@ struct CaptureOutcome {
 
 // The next line of `source` (at most kCapturedLineLimit bytes, a view
 // valid until the next read, or kept in `scratch`), and what CheckRecord
-// finds in it. Most lines of an image are valid records, so ReadRecordLine
-// checks a record's digits in the one pass that also tells where its line
-// ends; ReadRecordLinePlain reads the line, then checks it, and the two
-// must agree.
+// finds in it: what ReadLineView and CheckRecord give. Most lines of an
+// image are valid records, so it checks a record's digits in the one pass
+// that also tells where its line ends.
 std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFault& fault);
-std::string_view ReadRecordLinePlain(TextReader& source, TextLine& scratch, RecordFault& fault);
 
 // Reads past the valid records other than an end-of-file record, each
 // with its line end (CR LF, LF or CR alike), that come next in `source` and
-// lie in its buffer; gives how many. SkipRecords looks at them with
-// ReadRecordLine's one pass, SkipRecordsPlain line by line, and the two
-// must agree.
+// lie in its buffer, looking at them with ReadRecordLine's one pass; gives
+// how many.
 size_t SkipRecords(TextReader& source);
-size_t SkipRecordsPlain(TextReader& source);
 
 // Reads the whole source into `lines` as the capture rules say and checks
 // it.

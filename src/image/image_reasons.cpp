@@ -1,5 +1,7 @@
 #include "image/image_reasons.h"
 
+#include "run/byte_scan.h"
+
 namespace vold {
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/line_end.h"
+#include "run/byte_scan.h"
 
 namespace vold {
 
@@ -465,10 +465,6 @@ void ExpectLength(TextWriter& writer, unsigned long long length) {
 void CopyLine(TextReader& reader, TextWriter& writer) {
   TakeLine(*reader.state, [&](std::string_view piece) { AppendCopied(*writer.state, piece); });
   WriteText(writer, {}, true);
-}
-
-void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer) {
-  while (!AtEnd(reader)) CopyLine(reader, writer);
 }
 
 namespace {

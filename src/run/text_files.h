@@ -144,10 +144,8 @@ void CopyLine(TextReader& reader, TextWriter& writer);
 // already end in CR LF are copied as they lie, in one piece: most images
 // are written so, and this is most of what write-back does. Runs of lines
 // that end in LF or CR alone are copied in one pass through the writer's
-// buffer.
-// CopyRemainingLinesPlain is the line-by-line form it must agree with.
+// buffer. Whatever it copies, it writes what CopyLine for each line would.
 void CopyRemainingLines(TextReader& reader, TextWriter& writer);
-void CopyRemainingLinesPlain(TextReader& reader, TextWriter& writer);
 // Flushes the written bytes to the disk and puts the file in its target's
 // place. Write and sync failures throw; false when the file could not be put
 // in place, in which case the target is unchanged, `writer.failure` says
