@@ -3,8 +3,8 @@
 # a fresh folder do not: names in any script, long names and paths, device
 # names, characters Windows refuses, files another program holds open,
 # links, read-only targets, a full disk and a closed pipe, and names shown
-# in a console (a terminal that `script` gives, where Wine makes one). Each row runs
-# vold_krt.exe under Wine in a fresh folder. Where Linux has the same case,
+# in a console (a terminal that `script` gives, where Wine makes one). Each
+# row runs vold_krt.exe under Wine in a fresh folder. Where Linux has the same case,
 # the row runs the Linux build in a fresh folder of its own and compares
 # the exit status, standard output (where the names in it are the same
 # bytes) and every file after the run; elsewhere it states the status, the
