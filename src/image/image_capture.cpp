@@ -112,8 +112,8 @@ size_t RecordLineLength(std::string_view bytes, uint8_t& sum) {
 // The bytes of the line end at `end`, which is followed by one more byte:
 // CR LF, a lone CR or LF, or none for a Ctrl-Z, which ends the file.
 size_t LineEndLength(const char* end) {
-  if (static_cast<unsigned char>(*end) == kCtrlZ) return 0;
-  return end[0] == '\r' && end[1] == '\n' ? 2 : 1;
+  if (end[0] == '\r') return end[1] == '\n' ? 2 : 1;
+  return end[0] == '\n' ? 1 : 0;
 }
 
 // Whether a record line that RecordLineLength gave `length` and `sum` is a
@@ -142,19 +142,22 @@ size_t SkipRecords(TextReader& source) {
   // All the records that lie in the buffer are looked at before any is
   // consumed.
   std::string_view bytes = BufferedBytes(source);
-  size_t count = 0, at = 0, last_end = 0;
+  const char* next = bytes.data();
+  const char* stop = next + bytes.size();
+  const char* last_end = nullptr;
+  size_t count = 0;
   uint8_t sum = 0;
   for (;;) {
-    std::string_view rest = bytes.substr(at);
+    std::string_view rest(next, static_cast<size_t>(stop - next));
     size_t length = RecordLineLength(rest, sum);
     if (!IsValidOtherThanEnd(rest, length, sum)) break;
-    size_t end_length = LineEndLength(rest.data() + length);
+    size_t end_length = LineEndLength(next + length);
     if (end_length == 0) break;  // a Ctrl-Z ends the file, and is never consumed
-    last_end = at + length;
-    at = last_end + end_length;
+    last_end = next + length;
+    next = last_end + end_length;
     ++count;
   }
-  if (count > 0) ConsumeBufferedLine(source, last_end);
+  if (count > 0) ConsumeBufferedLine(source, static_cast<size_t>(last_end - bytes.data()));
   return count;
 }
 
