@@ -52,5 +52,35 @@ TEST(ListParameters, FollowsAWrongCountWithUnsetFieldsAsNothingOrZero) {
                                  zeros + "\r\n");
 }
 
+// Each change of one field marks the listing line that shows it, and that
+// line alone; equal values mark none.
+TEST(ListedValuesThatDiffer, MarksTheLineOfEachFieldThatDiffers) {
+  const ParameterSet base = test::SampleParameters();
+  struct Case {
+    void (*change)(ParameterSet&);
+    size_t line;
+  };
+  const Case cases[] = {
+      {[](ParameterSet& p) { p.SuspendTime++; }, 0},
+      {[](ParameterSet& p) { p.Flags++; }, 1},
+      {[](ParameterSet& p) { p.Flags2++; }, 2},
+      {[](ParameterSet& p) { p.SourceCall[0] = 'X'; }, 3},
+      {[](ParameterSet& p) { p.SourceSsid++; }, 3},
+      {[](ParameterSet& p) { p.DestinationCall[5] = 'Q'; }, 4},
+      {[](ParameterSet& p) { p.DestinationSsid = 0; }, 4},
+      {[](ParameterSet& p) { p.MessageToCall[9] = 'Z'; }, 5},
+      {[](ParameterSet& p) { p.ObjectName[0] = 0; }, 6},
+  };
+  EXPECT_EQ(ListedValuesThatDiffer(base, base), (std::array<bool, kListingLineCount>{}));
+  for (const Case& c : cases) {
+    ParameterSet changed = base;
+    c.change(changed);
+    std::array<bool, kListingLineCount> expected{};
+    expected[c.line] = true;
+    EXPECT_EQ(ListedValuesThatDiffer(base, changed), expected) << "line " << c.line;
+    EXPECT_EQ(ListedValuesThatDiffer(changed, base), expected) << "line " << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace vold

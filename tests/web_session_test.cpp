@@ -196,5 +196,88 @@ TEST(WebSessionDiagnostics, ARunGivesItsDiagnosticsAsValues) {
   EXPECT_EQ(SortDiagnostics(extra.diagnostics).others, "");
 }
 
+TEST(WebSessionDiagnostics, GoToThePageAsJsonWithTheirPrintedForm) {
+  using K = DiagnosticKind;
+  using S = Severity;
+  const std::vector<Diagnostic> diagnostics = {
+      {K::kAtLine, S::kWarning, "p.txt", 2, 1, "call \"A\\B\" holds \x01 and \xC3\x89"},
+      {K::kErrorLine, S::kError, "", 0, 0, "Wrong parameters"},
+      {K::kHint, S::kWarning, "", 0, 0, "see vold_krt --help"},
+  };
+  EXPECT_EQ(DiagnosticsJson({}), "[]");
+  EXPECT_EQ(DiagnosticsJson(diagnostics),
+            "[{\"severity\":\"warning\",\"kind\":\"line\",\"file\":\"p.txt\",\"line\":2,"
+            "\"parameter\":1,\"text\":\"call \\\"A\\\\B\\\" holds \\u0001 and \xC3\x89\","
+            "\"printed\":\"p.txt:2: warning: call \\\"A\\\\B\\\" holds \\u0001 and \xC3\x89\"},"
+            "{\"severity\":\"error\",\"kind\":\"error line\",\"file\":\"\",\"line\":0,"
+            "\"parameter\":0,\"text\":\"Wrong parameters\",\"printed\":\"** ERROR: Wrong "
+            "parameters\"},"
+            "{\"severity\":\"warning\",\"kind\":\"hint\",\"file\":\"\",\"line\":0,"
+            "\"parameter\":0,\"text\":\"see vold_krt --help\",\"printed\":\"vold_krt: see "
+            "vold_krt --help\"}]");
+}
+
+// What an inspection finds is what a run wrote: the listing and the
+// parameter file of a written image are those --inspect and --extract give
+// of it, and a run that took no image has no values.
+TEST_F(WebSession, ValuesOfARunAreThoseAnInspectionOfItsTargetFinds) {
+  ASSERT_TRUE(StoreFile("Options.txt", test::SampleParameterFile()));
+  ASSERT_TRUE(StoreFile("VoldPack.hex", test::JoinLines(test::MakeImageLines(40, 20))));
+  RunOutput written = RunCaptured({"Options.txt", "VoldPack.hex", "out.hex"});
+  ASSERT_EQ(written.status, 0);
+  RunOutput inspected = RunCaptured({"--inspect", "out.hex"});
+  RunOutput extracted = RunCaptured({"--extract", "out.hex"});
+  for (const RunOutput* run : {&written, &inspected}) {
+    ImageValues values = ValuesOf(run->ended);
+    EXPECT_TRUE(values.accepted);
+    EXPECT_EQ(values.values, ValuesOf(inspected.ended).values);
+    EXPECT_NE(inspected.output.find(values.listing), std::string::npos);
+    EXPECT_EQ(test::SplitCrLf(values.listing).size(), 7u);
+    EXPECT_EQ(values.parameter_file, extracted.output);
+    EXPECT_EQ(values.unextractable, "");
+  }
+  EXPECT_FALSE(ValuesOf(RunCaptured({"none.txt"}).ended).accepted);
+  EXPECT_FALSE(ValuesOf(RunCaptured({"--inspect", "Options.txt"}).ended).accepted);
+}
+
+TEST_F(WebSession, ValuesNoParameterFileGivesAreSaidAsExtractSaysThem) {
+  std::vector<std::string> lines = test::MakeImageLines(40, 20);
+  ASSERT_TRUE(StoreFile("odd.hex", test::JoinLines(lines)));
+  RunOutput inspected = RunCaptured({"--inspect", "odd.hex"});
+  RunOutput extracted = RunCaptured({"--extract", "odd.hex"});
+  ImageValues values = ValuesOf(inspected.ended);
+  ASSERT_TRUE(values.accepted);
+  ASSERT_NE(extracted.status, 0) << "the sample image's values can be extracted";
+  EXPECT_EQ(values.parameter_file, "");
+  EXPECT_EQ("vold_krt: " + values.unextractable + "\r\n",
+            DiagnosticLine(extracted.diagnostics.front()) + "\r\n");
+}
+
+TEST(WebSessionDownloadName, TakesOnlyNamesEverySystemTakesForAFile) {
+  for (const char* name : {"", "Vold_KRT.hex", "device 1.hex", "n0call-9.HEX", "CONFIG.hex",
+                           "COM10.hex", "x.y.z", "\xC3\x89t\xC3\xA9.hex", ".hex"})
+    EXPECT_EQ(DownloadNameFault(name), "") << name;
+  const std::pair<std::string, std::string> refused[] = {
+      {"dev/1.hex", "a file name cannot hold \"/\""},
+      {"dev\\1.hex", "a file name cannot hold \"\\\""},
+      {"1?.hex", "a file name cannot hold \"?\""},
+      {"a<b", "a file name cannot hold \"<\""},
+      {"c:d", "a file name cannot hold \":\""},
+      {"x|y", "a file name cannot hold \"|\""},
+      {"\"q\"", "a file name cannot hold \"\"\""},
+      {"star*", "a file name cannot hold \"*\""},
+      {"tab\there", "a file name cannot hold a control character"},
+      {"image.", "a file name cannot end in a dot or a blank"},
+      {"image.hex ", "a file name cannot end in a dot or a blank"},
+      {"CON", "Windows keeps this name for a device, whatever its extension"},
+      {"nul.hex", "Windows keeps this name for a device, whatever its extension"},
+      {"Com1.hex", "Windows keeps this name for a device, whatever its extension"},
+      {"LPT9", "Windows keeps this name for a device, whatever its extension"},
+      {"aux .txt", "Windows keeps this name for a device, whatever its extension"},
+      {std::string(256, 'a'), "a file name can take at most 255 characters"},
+  };
+  for (const auto& [name, fault] : refused) EXPECT_EQ(DownloadNameFault(name), fault) << name;
+}
+
 }  // namespace
 }  // namespace vold::web

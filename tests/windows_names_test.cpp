@@ -54,6 +54,15 @@ TEST(DeviceOf, TellsDevicesFromFilesByTheirLastPart) {
   for (const auto& c : cases) EXPECT_EQ(DeviceOf(c.path), c.kind) << c.path;
 }
 
+TEST(IsForbiddenInName, RefusesControlCharactersAndTheNineMarks) {
+  std::string refused;
+  for (int c = 0; c < 256; ++c)
+    if (IsForbiddenInName(static_cast<unsigned char>(c))) refused += static_cast<char>(c);
+  std::string expected;
+  for (int c = 0; c < 0x20; ++c) expected += static_cast<char>(c);
+  EXPECT_EQ(refused, expected + "\"*:<>?|");
+}
+
 TEST(Utf16Length, CountsPairsBeyondTheBasicPlane) {
   EXPECT_EQ(Utf16Length(""), 0u);
   EXPECT_EQ(Utf16Length("out.hex"), 7u);

@@ -6,7 +6,10 @@
 // kDataSlot a file's bytes, kArgumentsSlot a command line (each argument
 // ended by a byte 0). Output slots: kMainOutput the bytes asked for (standard
 // output of a run, or a file), kReasonsOutput standard error of a run, 1 to
-// 16 what belongs to each parameter field, or for a run kTargetNameOutput.
+// 16 what belongs to each parameter field, or for a run kTargetNameOutput,
+// kDiagnosticsOutput the diagnostics of a run or check (DiagnosticsJson),
+// and kListingOutput, kExtractedOutput and kUnextractableOutput what
+// ValuesOf gives of the image lines a run ended with.
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "params/parameter_lines.h"
+#include "params/parameter_listing.h"
 #include "run/run_driver.h"
 #include "web/web_session.h"
 
@@ -29,7 +33,11 @@ constexpr int kDataSlot = 18;
 constexpr int kArgumentsSlot = 19;
 constexpr int kMainOutput = 0;
 constexpr int kTargetNameOutput = 1;
+constexpr int kListingOutput = 2;
+constexpr int kExtractedOutput = 3;
+constexpr int kUnextractableOutput = 4;
 constexpr int kReasonsOutput = 17;
+constexpr int kDiagnosticsOutput = 18;
 constexpr int kSlotCount = 20;
 
 // The folder the page's files live in, as a user's files would.
@@ -37,6 +45,10 @@ constexpr char kWorkFolder[] = "/vold_krt";
 
 std::array<std::string, kSlotCount> inputs;
 std::array<std::string, kSlotCount> outputs;
+// The values of the image lines the last run ended with, and those kept as
+// the source image's.
+vold::web::ImageValues last_values;
+vold::web::ImageValues source_values;
 
 void ClearOutputs() {
   for (std::string& output : outputs) output.clear();
@@ -100,10 +112,45 @@ EMSCRIPTEN_KEEPALIVE int vold_web_run() {
   vold::web::RunOutput run = vold::web::RunCaptured(arguments);
   outputs[kMainOutput] = std::move(run.output);
   outputs[kReasonsOutput] = std::move(run.reasons);
+  outputs[kDiagnosticsOutput] = vold::web::DiagnosticsJson(run.diagnostics);
+  last_values = vold::web::ValuesOf(run.ended);
   vold::RunState state;
   vold::ParseCommandLine(state, arguments);
   outputs[kTargetNameOutput] = state.TargetImageName;
   return run.status;
+}
+
+// What the image lines the last run ended with hold, into kListingOutput,
+// kExtractedOutput and kUnextractableOutput (ValuesOf). Gives 1 when that
+// run took an image, else 0. With `as_source`, they are kept as the source
+// image's values too.
+EMSCRIPTEN_KEEPALIVE int vold_web_run_values(int as_source) {
+  ClearOutputs();
+  outputs[kListingOutput] = last_values.listing;
+  outputs[kExtractedOutput] = last_values.parameter_file;
+  outputs[kUnextractableOutput] = last_values.unextractable;
+  if (as_source) source_values = last_values;
+  return last_values.accepted ? 1 : 0;
+}
+
+// Which lines of the listing show values that differ between the source
+// image's values and those of the last run: bit 0 for its first line. -1
+// when either took no image.
+EMSCRIPTEN_KEEPALIVE int vold_web_differences() {
+  if (!source_values.accepted || !last_values.accepted) return -1;
+  std::array<bool, vold::kListingLineCount> differ =
+      vold::ListedValuesThatDiffer(source_values.values, last_values.values);
+  int bits = 0;
+  for (size_t i = 0; i < differ.size(); ++i) bits |= differ[i] ? 1 << i : 0;
+  return bits;
+}
+
+// Why the name in kNameSlot cannot be the new image's file name, into
+// kMainOutput (DownloadNameFault). Gives 1 when it cannot, else 0.
+EMSCRIPTEN_KEEPALIVE int vold_web_download_name_fault() {
+  ClearOutputs();
+  outputs[kMainOutput] = vold::web::DownloadNameFault(inputs[kNameSlot]);
+  return outputs[kMainOutput].empty() ? 0 : 1;
 }
 
 // The label of each parameter field into output slots 1 to 16, or with
@@ -156,6 +203,7 @@ EMSCRIPTEN_KEEPALIVE int vold_web_check() {
   for (size_t i = 0; i < sorted.by_position.size(); ++i) outputs[i + 1] = sorted.by_position[i];
   outputs[kReasonsOutput] = std::move(sorted.others);
   outputs[kMainOutput] = std::move(run.output);
+  outputs[kDiagnosticsOutput] = vold::web::DiagnosticsJson(run.diagnostics);
   return run.status;
 }
 

@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "image/image_capture.h"
+#include "image/image_reasons.h"
+#include "image/patch_layout.h"
+#include "params/parameter_listing.h"
 #include "params/parameter_writer.h"
 #include "run/diagnostics.h"
 #include "run/line_end.h"
 #include "run/run_driver.h"
 #include "run/text_files.h"
+#include "run/windows_names.h"
 
 namespace vold::web {
 
@@ -18,7 +23,7 @@ RunOutput RunCaptured(const std::vector<std::string>& arguments) {
   CapturedOutput captured;
   DiagnosticSink sink;
   sink.keep = true;
-  result.status = RunDriver(arguments, sink);
+  result.status = RunDriver(arguments, sink, platform::NativeCommandLineStyle(), &result.ended);
   result.diagnostics = std::move(sink.kept);
   result.output = std::move(captured.output);
   result.reasons = std::move(captured.errors);
@@ -110,6 +115,100 @@ SortedDiagnostics SortDiagnostics(const std::vector<Diagnostic>& diagnostics) {
     }
   }
   return sorted;
+}
+
+namespace {
+
+void AppendJsonString(std::string& json, std::string_view text) {
+  json += '"';
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20) {
+      static const char kDigits[] = "0123456789abcdef";
+      json += "\\u00";
+      json += kDigits[byte >> 4];
+      json += kDigits[byte & 15];
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+}
+
+const char* KindWord(DiagnosticKind kind) {
+  switch (kind) {
+    case DiagnosticKind::kAtLine:
+      return "line";
+    case DiagnosticKind::kMessage:
+      return "message";
+    case DiagnosticKind::kHint:
+      return "hint";
+    case DiagnosticKind::kErrorLine:
+      return "error line";
+  }
+  return "message";
+}
+
+}  // namespace
+
+std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics) {
+  std::string json = "[";
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (json.size() > 1) json += ',';
+    json += "{\"severity\":";
+    AppendJsonString(json, SeverityWord(diagnostic.severity));
+    json += ",\"kind\":";
+    AppendJsonString(json, KindWord(diagnostic.kind));
+    json += ",\"file\":";
+    AppendJsonString(json, diagnostic.file);
+    json += ",\"line\":" + std::to_string(diagnostic.line);
+    json += ",\"parameter\":" + std::to_string(diagnostic.parameter);
+    json += ",\"text\":";
+    AppendJsonString(json, diagnostic.text);
+    json += ",\"printed\":";
+    AppendJsonString(json, DiagnosticLine(diagnostic));
+    json += '}';
+  }
+  return json + "]";
+}
+
+ImageValues ValuesOf(const RunState& ended) {
+  ImageValues shown;
+  shown.accepted = ImageAccepted(ended);
+  if (!shown.accepted) return shown;
+  shown.values = ParametersInLines(ended.Lines);
+  {
+    CapturedOutput listing;
+    ListParameters(shown.values);
+    shown.listing = std::move(listing.output);
+  }
+  std::string why = UnwritableReason(shown.values);
+  if (why.empty()) {
+    shown.parameter_file = ParameterFileText(shown.values);
+  } else {
+    shown.unextractable = UnextractableReason(ended.SourceImageName, why).text;
+  }
+  return shown;
+}
+
+std::string DownloadNameFault(std::string_view name) {
+  for (char c : name) {
+    if (c == '/' || c == '\\') return std::string("a file name cannot hold \"") + c + "\"";
+    if (windows_names::IsForbiddenInName(static_cast<unsigned char>(c)))
+      return static_cast<unsigned char>(c) < 0x20
+                 ? "a file name cannot hold a control character"
+                 : std::string("a file name cannot hold \"") + c + "\"";
+  }
+  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    return "a file name cannot end in a dot or a blank";
+  if (!name.empty() && windows_names::DeviceOf(name) != windows_names::DeviceKind::kFile)
+    return "Windows keeps this name for a device, whatever its extension";
+  if (windows_names::LongestPart(name) > windows_names::kLongestPart)
+    return "a file name can take at most 255 characters";
+  return "";
 }
 
 }  // namespace vold::web

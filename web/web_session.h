@@ -21,13 +21,14 @@
 
 namespace vold::web {
 
-// What one run of the driver printed, byte for byte, and its diagnostics
-// as values.
+// What one run of the driver printed, byte for byte, its diagnostics as
+// values, and the state a normal run or an inspection ended with.
 struct RunOutput {
   int status = 0;
   std::string output;   // standard output
   std::string reasons;  // standard error
   std::vector<Diagnostic> diagnostics;
+  RunState ended;
 };
 
 // Runs the driver on `arguments`, exactly as the command line would, with
@@ -81,6 +82,34 @@ struct SortedDiagnostics {
   std::string others;
 };
 SortedDiagnostics SortDiagnostics(const std::vector<Diagnostic>& diagnostics);
+
+// The diagnostics as a JSON array, for the page's script: each an object
+// of "severity" ("warning" or "error"), "kind" ("line", "message", "hint"
+// or "error line"), "file", "line", "parameter" (1 to 16, or 0), "text"
+// and "printed" (the line the console prints). Texts are the tool's bytes:
+// a byte below 32, '"' and '\\' are escaped, the others are as they are.
+std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics);
+
+// What the page shows of the image lines a run ended with: an inspection's
+// (what the image holds) or a normal run's (what the new image holds, as an
+// inspection of it would find it). `accepted` is false when the run took
+// no image.
+struct ImageValues {
+  bool accepted = false;
+  ParameterSet values;
+  std::string listing;         // the listing's seven lines, as --inspect prints them
+  std::string parameter_file;  // the parameter file that gives the values, as --extract writes it
+  std::string unextractable;   // or, when none can, why, as --extract says it
+};
+ImageValues ValuesOf(const RunState& ended);
+
+// Why `name` cannot be the name the new image is saved under, or "" when it
+// can (an empty name keeps the tool's default). The browser saves the file
+// into a folder of the user's, on any system, so the name must be one that
+// every system takes for a file of that folder: no "/" or "\\", no
+// character Windows refuses, no dot or blank at its end, no device name of
+// Windows (CON, NUL, COM1, ...), at most 255 UTF-16 units.
+std::string DownloadNameFault(std::string_view name);
 
 }  // namespace vold::web
 

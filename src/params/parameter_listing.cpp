@@ -18,4 +18,15 @@ void ListParameters(const ParameterSet& parameters) {
   WriteLine(console, "ObjectName=      ", AsText(parameters.ObjectName));
 }
 
+std::array<bool, kListingLineCount> ListedValuesThatDiffer(const ParameterSet& a,
+                                                           const ParameterSet& b) {
+  return {a.SuspendTime != b.SuspendTime,
+          a.Flags != b.Flags,
+          a.Flags2 != b.Flags2,
+          a.SourceCall != b.SourceCall || a.SourceSsid != b.SourceSsid,
+          a.DestinationCall != b.DestinationCall || a.DestinationSsid != b.DestinationSsid,
+          a.MessageToCall != b.MessageToCall,
+          a.ObjectName != b.ObjectName};
+}
+
 }  // namespace vold

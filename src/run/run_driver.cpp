@@ -62,7 +62,7 @@ void ParseNames(RunState& state, const CommandLine& line) {
 
 // A normal run or an inspection, each ended by the closing line. The image
 // to inspect is named second, where a normal run names its source.
-void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink) {
+void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink, RunState* ended) {
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, line);
@@ -76,6 +76,10 @@ void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink) 
     RunStages(state);
   }
   WriteLine(Console(), kVersionLine, " end.");
+  if (ended != nullptr) {
+    *ended = std::move(state);
+    ended->Diagnostics = nullptr;
+  }
 }
 
 // A check of the parameter file named second (default Options.txt). Its
@@ -124,7 +128,7 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
 }
 
 int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
-              platform::CommandLineStyle style) {
+              platform::CommandLineStyle style, RunState* ended) {
   Console();  // its buffer, made while memory is surely there
   RouteConsole(nullptr);
   int status = 0;
@@ -139,7 +143,7 @@ int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
         break;
       case Command::kInspect:
       case Command::kPatch:
-        RunOnFiles(line, command, sink);
+        RunOnFiles(line, command, sink, ended);
         status = sink.error_line_written ? 1 : 0;
         break;
       case Command::kCheck:

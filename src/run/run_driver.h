@@ -24,9 +24,13 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 int RunDriver(const std::vector<std::string>& arguments,
               platform::CommandLineStyle style = platform::NativeCommandLineStyle());
 // RunDriver with the run's diagnostics going to `sink`, which a caller that
-// wants them as values (the page, a test) sets to keep them.
+// wants them as values (the page, a test) sets to keep them. With `ended`,
+// a normal run or an inspection leaves there the state it ended with (its
+// Diagnostics then point nowhere), for a caller that shows more of the
+// run than its lines: the page shows the values of the image lines.
 int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
-              platform::CommandLineStyle style = platform::NativeCommandLineStyle());
+              platform::CommandLineStyle style = platform::NativeCommandLineStyle(),
+              RunState* ended = nullptr);
 
 }  // namespace vold
 

@@ -49,6 +49,11 @@ std::string_view StemOf(std::string_view part) {
 
 }  // namespace
 
+bool IsForbiddenInName(unsigned char c) {
+  return c < 0x20 ||
+         std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 bool HasDevicePrefix(std::string_view path) {
   return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
          (path[2] == '.' || path[2] == '?') && IsSeparator(path[3]);

@@ -31,6 +31,10 @@ enum class DeviceKind {
 // it is a \\.\ or \\?\ path that leads to no file on a drive or share.
 DeviceKind DeviceOf(std::string_view path);
 
+// Whether Windows refuses the byte `c` anywhere in a part of a path: a
+// control character, or one of <>:"|?*.
+bool IsForbiddenInName(unsigned char c);
+
 // Whether `path` begins "\\.\" or "\\?\" (with either separator), the
 // forms Windows takes without making them a full path first.
 bool HasDevicePrefix(std::string_view path);
