@@ -7,7 +7,8 @@
 
   // Slots of web_api.cpp.
   const NAME_SLOT = 17, DATA_SLOT = 18, ARGUMENTS_SLOT = 19;
-  const MAIN_OUTPUT = 0, TARGET_NAME_OUTPUT = 1, REASONS_OUTPUT = 17;
+  const MAIN_OUTPUT = 0, TARGET_NAME_OUTPUT = 1, REASONS_OUTPUT = 17, DIAGNOSTICS_OUTPUT = 18;
+  const LISTING_OUTPUT = 2, EXTRACTED_OUTPUT = 3, UNEXTRACTABLE_OUTPUT = 4;
   const FIELD_COUNT = 16;
   // The name under which the fields' parameter file is kept and offered.
   const FIELDS_FILE_NAME = 'Options.txt';
@@ -41,7 +42,10 @@
   const state = {
     image: null,          // { name, bytes } of the loaded source image
     listedImage: undefined,  // the image #image-parameters shows
+    imageValues: null,    // what the tool found the image holds: { parameterFile, unextractable }
     parameterFile: null,  // { name, bytes } of a loaded parameter file, until a field is edited
+    parametersGiven: false,  // a parameter file loaded, values taken, or a field typed
+    shownErrors: '',      // the errors #errors shows, so that it changes only with them
     imageUrl: null,
     parametersUrl: null,
     loadStarted: null,    // when the user's latest file began to load
@@ -49,23 +53,10 @@
 
   // ---- Bytes in and out of the module ----
 
-  // Texts become bytes as the command line reads them: one byte per
-  // character, Latin-1. A character with no such byte is sent as "?" and
-  // named in `unmapped`.
-  function latin1Bytes(text) {
-    const bytes = [];
-    const unmapped = [];
-    for (const character of text) {
-      const code = character.codePointAt(0);
-      if (code <= 0xff) {
-        bytes.push(code);
-      } else {
-        bytes.push(0x3f);
-        if (!unmapped.includes(character)) unmapped.push(character);
-      }
-    }
-    return { bytes: Uint8Array.from(bytes), unmapped };
-  }
+  // Typed texts become UTF-8, as today's editors save a parameter file, so
+  // that the page and the command line read the same bytes for the same text.
+  const utf8 = new TextEncoder();
+  const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
   function latin1Text(bytes) {
     let text = '';
@@ -74,11 +65,21 @@
     return text;
   }
 
+  // The tool's bytes as text: UTF-8 where they are, else one character a byte.
+  function textOf(bytes) {
+    try {
+      return strictUtf8.decode(bytes);
+    } catch (notUtf8) {
+      return latin1Text(bytes);
+    }
+  }
+
   // Shows the tool's bytes (and the page's own texts) in `element`: lines end in LF, the line ends at
   // the end go, and control bytes (the listing holds bytes 0) are shown as
   // their hex value in a box.
   function showBytes(element, ...pieces) {
-    const text = pieces.map((piece) => typeof piece === 'string' ? piece : latin1Text(piece)).join('').replace(/\r\n/g, '\n').replace(/\s+$/, '');
+    const text = pieces.map((piece) => typeof piece === 'string' ? piece : textOf(piece)).join('')
+      .replace(/\r\n/g, '\n').replace(/\s+$/, '');
     element.replaceChildren();
     let plain = '';
     for (const character of text) {
@@ -99,8 +100,7 @@
   }
 
   function nameBytes(name) {
-    const latin1 = latin1Bytes(name);
-    return latin1.unmapped.length === 0 ? latin1.bytes : new TextEncoder().encode(name);
+    return utf8.encode(name);
   }
 
   function put(slot, bytes) {
@@ -136,7 +136,20 @@
     put(ARGUMENTS_SLOT, joined);
     const status = _vold_web_run();
     return { status, output: output(MAIN_OUTPUT), reasons: output(REASONS_OUTPUT),
-             targetName: output(TARGET_NAME_OUTPUT) };
+             targetName: output(TARGET_NAME_OUTPUT), diagnostics: diagnostics() };
+  }
+
+  // The diagnostics of the last run or check, as the tool gives them.
+  function diagnostics() {
+    return JSON.parse(textOf(output(DIAGNOSTICS_OUTPUT)) || '[]');
+  }
+
+  // What the image lines of the last run hold; with `asSource`, kept as the
+  // source image's values. Null when the run took no image.
+  function runValues(asSource) {
+    if (_vold_web_run_values(asSource ? 1 : 0) === 0) return null;
+    return { listing: output(LISTING_OUTPUT), parameterFile: output(EXTRACTED_OUTPUT),
+             unextractable: textOf(output(UNEXTRACTABLE_OUTPUT)) };
   }
 
   // ---- What the page shows ----
@@ -176,15 +189,61 @@
   // the tool found in it.
   function showNotes(position, field) {
     const notes = byId('p' + position + '-notes');
-    const own = field.notes.filter((text) => text !== '').map((text) => text + '\n').join('');
-    showBytes(notes, own, field.found);
+    showBytes(notes, field.notes.map((text) => text + '\n').join(''), field.found);
     fields[position - 1].classList.toggle('warned', notes.textContent !== '');
   }
 
-  function unmappedNote(unmapped) {
-    return unmapped.length === 0 ? '' :
-      'no single byte for ' + unmapped.map((c) => '"' + c + '"').join(', ') +
-      '; "?" is used in its place';
+  // A diagnostic as the page shows it. When the fields made the parameter
+  // file, a line of it is named by its field's label instead, since the
+  // user never saw that file; a loaded file is named with its line.
+  function located(diagnostic, parameterName) {
+    const said = diagnostic.severity + ': ' + diagnostic.text;
+    if (diagnostic.kind !== 'line') return said;
+    if (!state.parameterFile && diagnostic.file === parameterName && diagnostic.parameter > 0)
+      return fieldLabel(diagnostic.parameter) + ': ' + said;
+    return diagnostic.file + ':' + diagnostic.line + ': ' + said;
+  }
+
+  function fieldLabel(position) {
+    return byId('p' + position).labels[0].firstChild.textContent.replace(/^\d+\. /, '');
+  }
+
+  function showList(list, items) {
+    list.replaceChildren(...items.map((item) => {
+      const entry = document.createElement('li');
+      showBytes(entry, item);
+      return entry;
+    }));
+  }
+
+  // Errors apart from warnings. #errors is announced by screen readers, so
+  // it changes only when the errors do, not at each keystroke.
+  function showDiagnostics(found, parameterName) {
+    const shown = found.filter((diagnostic) => diagnostic.kind !== 'hint')
+      .map((diagnostic) => ({ severity: diagnostic.severity, text: located(diagnostic, parameterName) }));
+    const errors = shown.filter((item) => item.severity === 'error').map((item) => item.text);
+    if (errors.join('\n') !== state.shownErrors) {
+      state.shownErrors = errors.join('\n');
+      showList(byId('errors'), errors);
+    }
+    showList(byId('warnings'), shown.filter((item) => item.severity !== 'error').map((item) => item.text));
+  }
+
+  // The listing of the new image's values, each line whose values differ
+  // from the source image's marked.
+  function showNewValues(values) {
+    const shown = byId('new-image-parameters');
+    byId('new-image-parameters-hint').hidden = values !== null;
+    shown.replaceChildren();
+    if (!values) return;
+    const differ = _vold_web_differences();
+    textOf(values.listing).replace(/\r\n$/, '').split('\r\n').forEach((line, i) => {
+      const part = document.createElement(differ > 0 && (differ & (1 << i)) ? 'mark' : 'span');
+      if (part.tagName === 'MARK') part.className = 'changed';
+      showBytes(part, line);
+      shown.append(part, '\n');
+    });
+    shown.lastChild.remove();
   }
 
   // ---- One pass over the current inputs ----
@@ -209,71 +268,103 @@
     if (state.parameterFile) {
       parameterName = state.parameterFile.name;
       storeFile(parameterName, state.parameterFile.bytes);
-    } else if (fieldsFile) {
+    } else if (fieldsFile && state.parametersGiven) {
       storeFile(parameterName, fieldsFile);
     }
     if (state.image) storeFile(state.image.name, state.image.bytes);
     return parameterName;
   }
 
+  // Gives the check's diagnostics; those about a parameter line go to its field.
   function checkParameters(parameterName, fieldBytes) {
     put(NAME_SLOT, nameBytes(parameterName));
     _vold_web_check();
     fieldBytes.forEach((field, i) => { field.found = output(i + 1); });
-    showBytes(byId('parameter-notes'), output(REASONS_OUTPUT));
+    return diagnostics();
   }
 
   // What the image holds depends on the image alone: it is listed again
-  // only when another image is loaded.
+  // only when another image is loaded, and its values kept as the source's.
   function showImageParameters() {
     if (state.listedImage === state.image) return;
     state.listedImage = state.image;
     const shown = byId('image-parameters');
+    state.imageValues = null;
     if (!state.image) {
       shown.textContent = '';
       return;
     }
     const inspection = run(['--inspect', state.image.name]);
     showBytes(shown, inspection.output, inspection.reasons);
+    state.imageValues = runValues(true);
   }
 
-  function makeImage(parameterName, targetName) {
-    const output = byId('messages').querySelector('.output');
-    const reasons = byId('messages').querySelector('.reasons');
-    byId('messages-hint').hidden = state.image !== null;
-    output.classList.remove('failed', 'succeeded');
-    if (!state.image) {
-      output.textContent = reasons.textContent = '';
-      setLink(byId('download-image'), null);
-      return;
+  // Whether the values can be taken from the image, and why not.
+  function offerTakingValues() {
+    const values = state.imageValues;
+    const reason = !state.image ? '' : !values ? 'The tool refuses this image: see what it says above.'
+      : values.unextractable !== '' ? 'The values cannot be taken: ' + values.unextractable : '';
+    byId('take-from-image').disabled = !values || values.unextractable !== '';
+    byId('take-from-image-reason').textContent = reason;
+  }
+
+  // Makes the new image from the inputs, when there are parameters and an
+  // image, and says what is missing when there are not.
+  function makeImage(parameterName, targetName, nameFault) {
+    const status = byId('result-status');
+    status.classList.remove('succeeded');
+    let result = null, target = null, written = '';
+    if (state.image && state.parametersGiven && !nameFault) {
+      result = run([parameterName, state.image.name, targetName]);
+      // The file the tool wrote, under the name it gave it (an empty name
+      // keeps the tool's default).
+      written = textOf(result.targetName);
+      target = result.status === 0 ? loadFile(written) : null;
     }
-    const result = run([parameterName, state.image.name, targetName]);
-    showBytes(output, result.output);
-    showBytes(reasons, result.reasons);
-    // The file the tool wrote, under the name it gave it (an empty name
-    // keeps the tool's default).
-    const written = latin1Text(result.targetName);
-    const target = result.status === 0 ? loadFile(written) : null;
-    output.classList.add(target ? 'succeeded' : 'failed');
+    showBytes(byId('full-output'), result ? result.output : '');
+    showBytes(byId('full-reasons'), result ? result.reasons : '');
+    showNewValues(target ? runValues(false) : null);
     setLink(byId('download-image'), target, targetName || written);
+    const missing = !state.parametersGiven ?
+      'load a parameter file, take the values from the image, or fill in the fields' : '';
+    if (!state.image) {
+      status.textContent = 'To make the new image, load the device image' +
+        (missing ? ', then ' + missing : '') + '.';
+    } else if (missing) {
+      status.textContent = 'Now ' + missing + '.';
+    } else if (nameFault) {
+      status.textContent = 'No new image: give it another file name.';
+    } else if (target) {
+      status.textContent = 'The new image is ready: ' + written + '.';
+      status.classList.add('succeeded');
+    } else {
+      status.textContent = 'No new image: see the errors.';
+    }
+    return result;
   }
 
   function update() {
-    const fieldBytes = fields.map((field) => {
-      const latin1 = latin1Bytes(field.value);
-      return { bytes: latin1.bytes, notes: [unmappedNote(latin1.unmapped)], found: new Uint8Array() };
-    });
+    const fieldBytes = fields.map((field) => ({ bytes: utf8.encode(field.value), notes: [],
+                                                found: new Uint8Array() }));
     const targetName = byId('target-name').value;
-    byId('target-name-notes').textContent = unmappedNote(latin1Bytes(targetName).unmapped);
+    put(NAME_SLOT, nameBytes(targetName));
+    const nameFault = _vold_web_download_name_fault() !== 0 ? textOf(output(MAIN_OUTPUT)) : '';
+    byId('target-name-notes').textContent = nameFault;
+    byId('target-name').classList.toggle('warned', nameFault !== '');
 
     const fieldsFile = makeFieldsFile(fieldBytes);
-    setLink(byId('download-parameters'), fieldsFile, FIELDS_FILE_NAME);
+    setLink(byId('download-parameters'), state.parametersGiven ? fieldsFile : null, FIELDS_FILE_NAME);
     const parameterName = storeInputs(fieldsFile);
-    checkParameters(parameterName, fieldBytes);
+    const checked = state.parametersGiven ? checkParameters(parameterName, fieldBytes) : [];
     fieldBytes.forEach((field, i) => showNotes(i + 1, field));
+    // Warnings about the file rather than a field; errors go with the others.
+    showList(byId('parameter-notes'), checked.filter((diagnostic) => diagnostic.kind !== 'hint' &&
+      diagnostic.severity === 'warning' && !(diagnostic.kind === 'line' && diagnostic.parameter > 0))
+      .map((diagnostic) => located(diagnostic, parameterName)));
     showImageParameters();
-    makeImage(parameterName, targetName);
-    byId('take-from-image').disabled = state.image === null;
+    offerTakingValues();
+    const result = makeImage(parameterName, targetName, nameFault);
+    showDiagnostics(result ? result.diagnostics : checked, parameterName);
     byId('image-parameters-hint').hidden = state.image !== null;
     // Counts the passes, so that a test can wait for the one it caused, and
     // says how long a loaded file took to be shown, for measurements.
@@ -320,7 +411,7 @@
     put(NAME_SLOT, nameBytes(name));
     const count = _vold_web_read_fields();
     if (count < 0) return false;
-    fields.forEach((field, i) => { field.value = latin1Text(output(i + 1)); });
+    fields.forEach((field, i) => { field.value = textOf(output(i + 1)); });
     return true;
   }
 
@@ -330,23 +421,19 @@
     storeFile(file.name, bytes);
     fillFieldsFrom(file.name);
     state.parameterFile = { name: file.name, bytes };
+    state.parametersGiven = true;
     updateOrSay();
   }
 
+  // The parameter file the tool found gives the image's values: the
+  // fields take its lines.
   function takeFromImage() {
-    if (!state.image) return;
+    if (!state.imageValues || state.imageValues.unextractable !== '') return;
     _vold_web_remove_all_files();
-    storeFile(state.image.name, state.image.bytes);
-    const extract = run(['--extract', state.image.name]);
-    const notes = byId('parameter-notes');
-    if (extract.status !== 0) {
-      updateOrSay();
-      showBytes(notes, 'The values cannot be taken from the image:\n', extract.reasons);
-      return;
-    }
-    storeFile(EXTRACTED_FILE_NAME, extract.output);
+    storeFile(EXTRACTED_FILE_NAME, state.imageValues.parameterFile);
     fillFieldsFrom(EXTRACTED_FILE_NAME);
     state.parameterFile = null;
+    state.parametersGiven = true;
     updateOrSay();
   }
 
@@ -362,6 +449,7 @@
     for (const field of fields) {
       field.addEventListener('input', () => {
         state.parameterFile = null;  // the fields now make the parameter file
+        state.parametersGiven = true;
         updateSoon();
       });
     }

@@ -32,19 +32,21 @@ describe('the page', () => {
 
     const cli = runTool([], { 'Options.txt': exampleOptions, 'VoldPack.hex': exampleImage });
     assert.equal(cli.status, 0);
-    assert.equal(await text(page, '#messages .output'), asShown(cli.stdout));
-    assert.equal(await page.$eval('#target-name', (field) => field.value), 'Vold_KRT.hex');
+    assert.equal(await text(page, '#full-output'), asShown(cli.stdout));
+    // The name is the tool's default unless one is given; the field shows it.
+    assert.equal(await page.$eval('#target-name', (field) => field.value), '');
+    assert.equal(await page.$eval('#target-name', (field) => field.placeholder), 'Vold_KRT.hex');
     assert.ok(await isEnabled(page, '#download-image'));
     const image = await download(page, downloads, '#download-image');
     assert.deepEqual(image, fs.readFileSync(path.join(cli.folder, 'Vold_KRT.hex')));
 
     // The same again from the fields, under another target name.
     await typeInto(page, '#target-name', 'device1.hex');
-    assert.match(await text(page, '#messages .output'), /stored in device1\.hex/);
+    assert.match(await text(page, '#full-output'), /stored in device1\.hex/);
     assert.deepEqual(await download(page, downloads, '#download-image'), image);
     // An empty name keeps the tool's default, as an empty argument does.
     await typeInto(page, '#target-name', '');
-    assert.match(await text(page, '#messages .output'), /stored in Vold_KRT\.hex\r?\n/);
+    assert.match(await text(page, '#full-output'), /stored in Vold_KRT\.hex\r?\n/);
     assert.deepEqual(await download(page, downloads, '#download-image'), image);
 
     await page.screenshot({ path: path.join(screenshots, 'page-1024.png'), fullPage: true });
@@ -76,7 +78,7 @@ describe('the page', () => {
     await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
     for (let i = 1; i <= 16; ++i) assert.equal(await text(page, `#p${i}-notes`), '', `field ${i}`);
-    assert.equal(await text(page, '#messages .reasons'), '');
+    assert.equal(await text(page, '#full-reasons'), '');
     // The labels come from the tool's table of parameter lines.
     assert.equal(await text(page, 'label[for="p5"]'),
                  '5. Flags, 1stthe digits at the end of the first 2 characters');
@@ -96,22 +98,26 @@ describe('the page', () => {
     const fieldsFile = await download(page, downloads, '#download-parameters');
     const cli = runTool(['Options.txt'], { 'Options.txt': fieldsFile, 'VoldPack.hex': exampleImage });
     assert.equal(cli.status, 0);
-    assert.equal(await text(page, '#messages .output'), asShown(cli.stdout));
-    assert.equal(await text(page, '#messages .reasons'), asShown(cli.stderr));
-    assert.match(await text(page, '#messages .reasons'), new RegExp(`:\\d+: warning: ${call}`));
+    assert.equal(await text(page, '#full-output'), asShown(cli.stdout));
+    assert.equal(await text(page, '#full-reasons'), asShown(cli.stderr));
+    assert.match(await text(page, '#full-reasons'), new RegExp(`:\\d+: warning: ${call}`));
     assert.deepEqual(await download(page, downloads, '#download-image'),
                      fs.readFileSync(path.join(cli.folder, 'Vold_KRT.hex')));
 
-    // A character that has no single byte is named beside its field.
+    // Typed text becomes UTF-8, in the parameter file offered too, as an
+    // editor saves it: "Ü" is C3 9C, "€" E2 82 AC; the tool's warnings for
+    // bytes of 128 or above stay, as on the command line for that file.
     await typeInto(page, '#p1', 'N0CALL');
     assert.equal(await text(page, '#p1-notes'), '');
-    await typeInto(page, '#p12', 'HOME€');
-    assert.match(await text(page, '#p12-notes'), /^no single byte for "€"; "\?" is used in its place/);
-    // "Ü" has a byte, 220, which the tool takes as it is, with its warning.
-    await typeInto(page, '#p12', 'MÜNCHEN');
-    assert.equal(await text(page, '#p12-notes'),
-                 'warning: MessageToCall "M\\xDCNCHEN" holds a byte of 128 or above, stored as it is; ' +
-                 '"M\\xDCNCHEN" is used');
+    for (const [typed, bytes] of [['MÜNCHEN', 'M\\xC3\\x9CNCHEN'], ['HOME€', 'HOME\\xE2\\x82\\xAC']]) {
+      await typeInto(page, '#p12', typed);
+      const offered = await download(page, downloads, '#download-parameters');
+      assert.ok(offered.includes(Buffer.from('>' + typed + '\r\n', 'utf8')), typed);
+      const check = runTool(['--check', 'Options.txt'], { 'Options.txt': offered });
+      const warning = check.stdout.toString('latin1').split('\r\n').find((line) => line.includes(': warning: MessageToCall'));
+      assert.ok(warning.includes(bytes) || warning.includes(typed), warning);
+      assert.equal(await text(page, '#p12-notes'), warning.replace(/^[^:]+:\d+: /, ''));
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -164,10 +170,14 @@ describe('the page', () => {
     const { page, errors } = await openPage();
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
     await load(page, '#image-file', writeFixture('odd.hex', odd));
-    await andWait(page, () => page.click('#take-from-image'));
-    assert.equal(await text(page, '#parameter-notes'),
-                 'The values cannot be taken from the image:\n' + asShown(cli.stderr));
-    assert.match(await text(page, '#parameter-notes'), /SourceCall/);
+    // The button is not offered, and the tool's reason stands beside it.
+    assert.ok(await page.$eval('#take-from-image', (button) => button.disabled));
+    const reason = cli.stderr.toString('latin1').split('\r\n').find((line) => line.startsWith('vold_krt: odd.hex:'));
+    assert.equal(await text(page, '#take-from-image-reason'),
+                 'The values cannot be taken: ' + reason.replace(/^vold_krt: /, ''));
+    assert.match(await text(page, '#take-from-image-reason'), /SourceCall/);
+    assert.equal(await page.$eval('#take-from-image', (button) =>
+      document.getElementById(button.getAttribute('aria-describedby')).id), 'take-from-image-reason');
     assert.equal(await page.$eval('#p1', (field) => field.value), 'N0CALL');
     assert.deepEqual(errors, []);
     await page.close();
@@ -196,11 +206,11 @@ describe('the page', () => {
       assert.ok(!fs.existsSync(path.join(cli.folder, 'Vold_KRT.hex')), fault.name);
 
       await load(page, '#image-file', writeFixture(fault.name, image));
-      const messages = await text(page, '#messages .output');
+      const messages = await text(page, '#full-output');
       assert.equal(messages, asShown(cli.stdout), fault.name);
       assert.match(messages, new RegExp(`\\*\\* ERROR: Bad record at line ${fault.line} `));
-      assert.equal(await text(page, '#messages .reasons'), asShown(cli.stderr), fault.name);
-      assert.match(await text(page, '#messages .reasons'), new RegExp(`^${fault.name}:${fault.line}: error: `));
+      assert.equal(await text(page, '#full-reasons'), asShown(cli.stderr), fault.name);
+      assert.match(await text(page, '#full-reasons'), new RegExp(`^${fault.name}:${fault.line}: error: `));
       assert.equal(await isEnabled(page, '#download-image'), false, fault.name);
       await page.click('#download-image');
       await new Promise((r) => setTimeout(r, 200));
@@ -214,10 +224,10 @@ describe('the page', () => {
     assert.equal(refused.status, 1);
     await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
     await drop(page, '#p3', 'short.txt', short);  // dropped on the parameters
-    assert.equal(await text(page, '#messages .output'), asShown(refused.stdout));
-    assert.match(await text(page, '#messages .output'), /\*\* ERROR: Wrong parameters/);
-    assert.equal(await text(page, '#messages .reasons'), asShown(refused.stderr));
-    assert.match(await text(page, '#parameter-notes'), /15 parameter lines/);
+    assert.equal(await text(page, '#full-output'), asShown(refused.stdout));
+    assert.match(await text(page, '#full-output'), /\*\* ERROR: Wrong parameters/);
+    assert.equal(await text(page, '#full-reasons'), asShown(refused.stderr));
+    assert.match(await text(page, '#errors'), /15 parameter lines/);
     assert.equal(await page.$eval('#p16', (field) => field.value), '');
     assert.equal(await isEnabled(page, '#download-image'), false);
     assert.deepEqual(errors, []);
