@@ -1,8 +1,9 @@
 #include "web/web_session.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 
 #include "image/image_capture.h"
@@ -53,10 +54,11 @@ bool LoadFile(const std::string& name, std::string& bytes) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return false;
   // Read in one piece where the size is known: a large image is then not
-  // copied again each time the string grows.
-  std::error_code unknown;
-  uintmax_t size = std::filesystem::file_size(name, unknown);
-  bytes.resize(unknown ? 0 : static_cast<size_t>(size));
+  // copied again each time the string grows. Where it is not, or grew,
+  // the rest is read on.
+  long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::rewind(file);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
   size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
   bytes.resize(count);
   char buffer[65536];
@@ -65,10 +67,19 @@ bool LoadFile(const std::string& name, std::string& bytes) {
   return std::fclose(file) == 0 && read;
 }
 
+// The folder is read with the C library's calls, not std::filesystem, which
+// would add a fifth to the page's size.
 void RemoveAllFiles() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error))
-    std::filesystem::remove_all(entry.path(), error);
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(folder)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(folder);
+  // Removed after the listing, which a removal in the midst could upset.
+  for (const std::string& name : names) std::remove(name.c_str());
 }
 
 bool FindParameterLines(const TextLine& name, ParameterLines& lines) {

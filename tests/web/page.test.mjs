@@ -114,7 +114,7 @@ describe('the page', () => {
       const offered = await download(page, downloads, '#download-parameters');
       assert.ok(offered.includes(Buffer.from('>' + typed + '\r\n', 'utf8')), typed);
       const check = runTool(['--check', 'Options.txt'], { 'Options.txt': offered });
-      const warning = check.stdout.toString('latin1').split('\r\n').find((line) => line.includes(': warning: MessageToCall'));
+      const warning = check.stdout.toString('utf8').split('\r\n').find((line) => line.includes(': warning: MessageToCall'));
       assert.ok(warning.includes(bytes) || warning.includes(typed), warning);
       assert.equal(await text(page, '#p12-notes'), warning.replace(/^[^:]+:\d+: /, ''));
     }
