@@ -603,3 +603,31 @@ TEST_F(Guidance, SaysWhenTheImageAndTheParameterFileAreInEachOthersPlaces) {
 
 }  // namespace
 }  // namespace vold
+
+namespace vold {
+namespace {
+
+// What PowerShell's ">" writes: UTF-16, little-endian, with its mark.
+TEST_F(Guidance, ReadsAUtf16ParameterFileAsTheSameFileInUtf8) {
+  Prepare({"PI"});
+  std::string utf16 = "\xFF\xFE";
+  for (char c : test::SampleParameterFile()) utf16 += std::string{c, '\0'};
+  test::WriteBytes(dir_.Path("p16.txt"), utf16);
+  ASSERT_EQ(Run({"Options.txt", "VoldPack.hex", "from8.hex"}).status, 0);
+  RunResult run = Run({"p16.txt", "VoldPack.hex", "from16.hex"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(test::ReadBytes(dir_.Path("from16.hex")), test::ReadBytes(dir_.Path("from8.hex")));
+  auto renamed = [](std::string text) {
+    for (size_t at; (at = text.find("p16.txt")) != std::string::npos;)
+      text.replace(at, 7, "Options.txt");
+    return text;
+  };
+  RunResult check8 = Run({"--check", "Options.txt"});
+  RunResult check16 = Run({"--check", "p16.txt"});
+  EXPECT_EQ(renamed(check16.output), check8.output);
+  EXPECT_EQ(check16.status, check8.status);
+}
+
+}  // namespace
+}  // namespace vold

@@ -338,17 +338,95 @@ TEST(ReadParameters, GivesTheReasonForAWrongCount) {
             "16 are needed\r\n");
 }
 
-TEST(ReadParameters, SaysThatUtf16TextMustBeSavedAsPlainText) {
-  for (std::string mark : {"\xFF\xFE", "\xFE\xFF"}) {
-    std::string utf16 = mark;
-    for (char c : FileOf(Defaults()))
-      utf16 += mark[0] == '\xFF' ? std::string{c, '\0'} : std::string{'\0', c};
-    Outcome outcome = Read(utf16);
+// UTF-8 text as UTF-16 code units, in little-endian or big-endian order.
+std::string Utf16Of(const std::string& utf8, bool big_endian) {
+  std::vector<unsigned> units;
+  for (size_t i = 0; i < utf8.size();) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    unsigned long code = length == 1 ? byte : byte & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) code = code << 6 | (utf8[i + k] & 0x3F);
+    i += length;
+    if (code >= 0x10000) {
+      units.push_back(0xD800 + static_cast<unsigned>((code - 0x10000) >> 10));
+      units.push_back(0xDC00 + static_cast<unsigned>((code - 0x10000) & 0x3FF));
+    } else {
+      units.push_back(static_cast<unsigned>(code));
+    }
+  }
+  std::string bytes;
+  for (unsigned unit : units) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// What a read gives, but the name of the file, which differs from read to
+// read.
+Outcome Unnamed(Outcome outcome) {
+  outcome.output.erase(0, outcome.output.find("\r\n") + 2);
+  for (Diagnostic& diagnostic : outcome.diagnostics) diagnostic.file.clear();
+  return outcome;
+}
+
+// Windows PowerShell's ">" and Notepad's "Unicode" save UTF-16: such a
+// file reads exactly as the same text saved as UTF-8, warnings, line
+// numbers and all.
+TEST(ReadParameters, ReadsUtf16AsTheSameTextInUtf8) {
+  std::vector<std::string> values = Defaults();
+  values[0] = "n0callxy";               // a warning, on line 3
+  values[11] = "H\xC3\x89L\xC3\x88NE";  // UTF-8, shown as written
+  values[12] =
+      "\xE2\x82\xAC"
+      "5";  // a character of three bytes
+  const std::string text = "Parameters \xF0\x9F\x93\xA1\n\n" + FileOf(values, "\r\n");
+  ASSERT_TRUE(Read(text).go_on);
+  ASSERT_NE(Read(text).errors, "");
+  // Without a mark only where it is plain: a 0 in every second byte of
+  // text in ASCII or Latin-1.
+  values[12] = "BEACON";
+  const std::string latin = "Parameters\r\n" + FileOf(values, "\n");
+  std::string big;
+  for (int i = 0; i < 20000; ++i)
+    big += "comment \xC3\xA9\xF0\x9F\x93\xA1 " + std::to_string(i) + "\r\n";
+  big += FileOf(values);
+  const std::pair<std::string, std::string> files[] = {
+      {"\xFF\xFE" + Utf16Of(text, false), text},
+      {"\xFE\xFF" + Utf16Of(text, true), text},
+      {Utf16Of(latin, false), latin},
+      {"\xFF\xFE" + Utf16Of(FileOf(Defaults(), "\n"), false), FileOf(Defaults(), "\n")},
+      // More than the reader's buffer holds, decoded as it is read.
+      {"\xFF\xFE" + Utf16Of(big, false), big},
+  };
+  for (const auto& [utf16, utf8] : files) {
+    SCOPED_TRACE(utf8);
+    Outcome outcome = Unnamed(Read(utf16, true));
+    const Outcome same = Unnamed(Read(utf8, true));
+    EXPECT_EQ(outcome.go_on, same.go_on);
+    EXPECT_EQ(outcome.parameters, same.parameters);
+    EXPECT_EQ(outcome.output, same.output);
+    EXPECT_EQ(outcome.errors, same.errors);
+    EXPECT_EQ(outcome.diagnostics, same.diagnostics);
+  }
+}
+
+TEST(ReadParameters, RefusesCodeUnitsThatAreNotValidUtf16OnTheirLine) {
+  const std::string text = FileOf(Defaults());
+  std::string lone_low = "\xFF\xFE" + Utf16Of(text, false);
+  lone_low.insert(2 + 2 * (text.find("\r\n>") + 4), std::string("\x00\xDC", 2));  // line 2
+  std::string lone_high = "\xFE\xFF" + Utf16Of(text, true);
+  lone_high.insert(lone_high.size() - 4, std::string("\xD8\x00", 2));  // line 16
+  std::string odd = "\xFF\xFE" + Utf16Of(text, false) + "x";           // line 17
+  const std::pair<std::string, size_t> cases[] = {{lone_low, 2}, {lone_high, 16}, {odd, 17}};
+  for (const auto& [bytes, line] : cases) {
+    SCOPED_TRACE(line);
+    Outcome outcome = Read(bytes);
     EXPECT_FALSE(outcome.go_on);
-    EXPECT_EQ(outcome.output.substr(outcome.output.find("\r\n") + 2),
-              "** ERROR: Wrong parameters\r\n");
-    EXPECT_EQ(outcome.errors,
-              "p.txt:1: error: the file is UTF-16 text; save it as plain text (ASCII or ANSI)\r\n");
+    EXPECT_EQ(Unnamed(outcome).output, "** ERROR: Wrong parameters\r\n");
+    EXPECT_EQ(outcome.errors, "p.txt:" + std::to_string(line) +
+                                  ": error: the file is UTF-16 text, and this line holds code "
+                                  "units that are not valid UTF-16\r\n");
   }
 }
 

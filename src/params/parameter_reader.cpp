@@ -11,14 +11,13 @@
 #include "run/guidance.h"
 #include "run/platform.h"
 #include "run/text_files.h"
+#include "run/utf16_text.h"
 
 namespace vold {
 namespace {
 
 // Windows editors begin UTF-8 files with it.
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-// The marks that begin UTF-16 text, little-endian and big-endian.
-constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
 
 TextLine CallFrom(const TextLine& value) {
   TextLine call = value.substr(0, kCallLength);
@@ -96,11 +95,13 @@ bool LooksLikeRecord(const TextLine& line) {
                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-void ExplainWrongCount(const RunState& state, const LineCount& lines, bool utf16) {
+// Why the file is refused: the first line that holds code units that are
+// not valid UTF-16 (0: none), or else the wrong count.
+void ExplainRefusal(const RunState& state, const LineCount& lines, size_t invalid_utf16_line) {
   DiagnosticSink* sink = state.Diagnostics;
   const TextLine& name = state.ParameterFileName;
-  if (utf16) {
-    ErrorAt(sink, name, 1, Utf16Reason());
+  if (invalid_utf16_line != 0) {
+    ErrorAt(sink, name, invalid_utf16_line, InvalidUtf16Reason());
   } else if (lines.count > kParameterLineCount) {
     ErrorAt(sink, name, lines.seventeenth_line, TooManyLinesReason(lines.count));
   } else if (lines.count > 0) {
@@ -196,12 +197,14 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     return;
   }
   state.ParameterIdentity = CurrentIdentity(reader);
+  // Read as the same text in UTF-8 would be, when it is UTF-16.
+  bool utf16 = ReadAsUtf16IfItIs(reader);
+  size_t invalid_utf16_line = 0;
   WriteLine(Console(), "Reading configuration file ", FileName{name}, "...");
   // Counted without limit, so that no number of extra lines can wrap
   // around to the right count.
   LineCount lines;
   Sums sums;
-  bool utf16 = false;
   size_t file_line = 0;
   do {
     // The first line is read with room for a byte order mark, so that it
@@ -210,14 +213,14 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     // One byte more than a line keeps tells that the line was cut.
     TextLine line =
         ReadLine(reader, kParameterLineLimit + 1 + (first ? kUtf8ByteOrderMark.size() : 0));
-    if (first) {
-      utf16 = StartsWith(line, kUtf16Marks[0]) || StartsWith(line, kUtf16Marks[1]);
-      if (StartsWith(line, kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
-    }
+    if (first && StartsWith(line, kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
+    // A line that is not text is refused, without a word about its value.
+    bool invalid = utf16 && line.find(kInvalidUtf16) != TextLine::npos;
+    if (invalid && invalid_utf16_line == 0) invalid_utf16_line = file_line;
     bool cut = line.size() > kParameterLineLimit;
     if (cut) line.resize(kParameterLineLimit);
     if (!IsParameterLine(line)) {
-      WarnIfAny(state, file_line, 0, LookAlikeLineWarning(line));
+      if (!invalid) WarnIfAny(state, file_line, 0, LookAlikeLineWarning(line));
       if (!line.empty()) ++lines.others;
       if (LooksLikeRecord(line)) ++lines.records;
       continue;
@@ -227,20 +230,18 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     TextLine value = ParameterValue(line);
     ApplyParameter(state.Parameters, number, value);
     if (observe) observe(state, file_line, number, line);
-    WarnIfAny(state, file_line, number, ParameterLineWarning(number, line, cut));
+    if (!invalid) WarnIfAny(state, file_line, number, ParameterLineWarning(number, line, cut));
     WarnIfAny(state, file_line, number, sums.Add(number, value));
   } while (!AtEnd(reader));
   CtrlZTail tail = ReadToEnd(reader);
   Close(reader);
   if (tail.reached && tail.lines > 0) {
     size_t at = tail.opens_line ? file_line + 1 : file_line;
-    WarnAt(state.Diagnostics, name, at,
-           "a Ctrl-Z at line " + std::to_string(at) + " ends the file; " + LinesFollowing(tail) +
-               ", which " + (tail.lines == 1 ? "is" : "are") + " not read");
+    WarnAt(state.Diagnostics, name, at, CtrlZWarning(at, tail));
   }
-  if (lines.count != kParameterLineCount) {
+  if (lines.count != kParameterLineCount || invalid_utf16_line != 0) {
     WriteErrorLine(state.Diagnostics, "Wrong parameters");
-    ExplainWrongCount(state, lines, utf16);
+    ExplainRefusal(state, lines, invalid_utf16_line);
     state.ContinueRun = false;
   }
   if (state.ShowParameters) ListParameters(state.Parameters);

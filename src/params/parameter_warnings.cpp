@@ -278,8 +278,13 @@ std::string NoParameterLinesReason() {
   return "the file holds no parameter lines (lines beginning with \">\"), and 16 are needed";
 }
 
-std::string Utf16Reason() {
-  return "the file is UTF-16 text; save it as plain text (ASCII or ANSI)";
+std::string InvalidUtf16Reason() {
+  return "the file is UTF-16 text, and this line holds code units that are not valid UTF-16";
+}
+
+std::string CtrlZWarning(size_t line, const CtrlZTail& tail) {
+  return "a Ctrl-Z at line " + std::to_string(line) + " ends the file; " + LinesFollowing(tail) +
+         ", which " + (tail.lines == 1 ? "is" : "are") + " not read";
 }
 
 }  // namespace vold

@@ -13,6 +13,7 @@
 
 #include "params/parameter_lines.h"
 #include "run/run_state.h"
+#include "run/text_files.h"
 
 namespace vold {
 
@@ -33,7 +34,9 @@ std::string SumWarning(Field field, unsigned sum);
 std::string TooManyLinesReason(size_t count);
 std::string TooFewLinesReason(size_t count, size_t first_line, size_t last_line);
 std::string NoParameterLinesReason();
-std::string Utf16Reason();
+std::string InvalidUtf16Reason();
+// A Ctrl-Z at `line` that more lines follow, which are not read.
+std::string CtrlZWarning(size_t line, const CtrlZTail& tail);
 
 }  // namespace vold
 

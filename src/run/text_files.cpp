@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "run/byte_scan.h"
+#include "run/utf16_text.h"
 
 namespace vold {
 
@@ -25,8 +26,18 @@ struct ByteBuffer {
   char& operator[](size_t i) const { return bytes[i]; }
 };
 
+// The code units of a file read as UTF-16, before they are decoded into
+// the reader's buffer.
+struct Utf16Source {
+  Utf16Decoder decoder;
+  ByteBuffer raw;
+  size_t next = 0, end = 0;
+  bool exhausted = false;
+};
+
 struct ReaderState {
   int file = platform::kNoFile;
+  std::unique_ptr<Utf16Source> utf16;  // set for a file read as UTF-16
   ByteBuffer buffer;
   size_t next = 0;  // the next unread byte in buffer
   size_t end = 0;   // one past the last byte read into buffer
@@ -135,10 +146,34 @@ void AppendCopied(WriterState& writer, std::string_view bytes) {
 // Reads as many bytes as fit after the end of what the buffer holds, and
 // adds them to the digest: the one place where a reader reads, so that
 // every way of reading a file is digested. Gives the count, 0 at the end.
+// Reads up to `room` bytes of the file into `into`, decoded when it is read
+// as UTF-16. Gives the count, 0 at the end, -1 on failure.
+long ReadDecoded(ReaderState& reader, char* into, size_t room, platform::Error& error) {
+  if (!reader.utf16) return platform::ReadSome(reader.file, into, room, error);
+  Utf16Source& source = *reader.utf16;
+  for (;;) {
+    size_t used = 0;
+    size_t written = source.decoder.Decode(
+        std::string_view(source.raw.data() + source.next, source.end - source.next),
+        source.exhausted, into, room, used);
+    source.next += used;
+    if (written > 0 || source.exhausted) return static_cast<long>(written);
+    size_t left = source.end - source.next;
+    std::memmove(source.raw.data(), source.raw.data() + source.next, left);
+    source.next = 0;
+    source.end = left;
+    long count =
+        platform::ReadSome(reader.file, source.raw.data() + left, source.raw.size() - left, error);
+    if (count < 0) return -1;
+    if (count == 0) source.exhausted = true;
+    source.end += static_cast<size_t>(count);
+  }
+}
+
 size_t ReadMore(ReaderState& reader) {
   char* into = reader.buffer.data() + reader.end;
   platform::Error error;
-  long count = platform::ReadSome(reader.file, into, reader.buffer.size() - reader.end, error);
+  long count = ReadDecoded(reader, into, reader.buffer.size() - reader.end, error);
   if (count < 0) Fail(error, "ReadLine");
   if (count == 0) reader.exhausted = true;
   size_t read = static_cast<size_t>(count);
@@ -255,6 +290,7 @@ ReaderState& StartReading(TextReader& reader) {
   state.digester = {};
   state.ctrl_z_read = false;
   state.last_consumed = '\n';
+  state.utf16.reset();
   return state;
 }
 
@@ -353,6 +389,26 @@ CtrlZTail ReadToEnd(TextReader& reader) {
 
 ContentDigest DigestOfRead(const TextReader& reader) {
   return DigestOf(reader.state->digester);
+}
+
+bool ReadAsUtf16IfItIs(TextReader& reader) {
+  ReaderState& state = *reader.state;
+  Fill(state);
+  Utf16Form form = Utf16FormOf(BufferedBytes(reader));
+  if (form == Utf16Form::kNone) return false;
+  // What was read so far is code units: it is decoded from the start.
+  auto source = std::make_unique<Utf16Source>();
+  source->decoder.big_endian = form == Utf16Form::kBigEndian;
+  source->raw.resize(state.buffer.size());
+  source->end = state.end - state.next;
+  std::memcpy(source->raw.data(), state.buffer.data() + state.next, source->end);
+  source->exhausted = state.exhausted;
+  state.utf16 = std::move(source);
+  state.next = state.end = 0;
+  state.exhausted = false;
+  state.ctrl_z_read = false;
+  state.digester = {};
+  return true;
 }
 
 bool AtEnd(TextReader& reader) {

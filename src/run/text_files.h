@@ -101,6 +101,10 @@ std::string LinesFollowing(const CtrlZTail& tail);
 // Ctrl-Z: two readers that each read a file to its end, or ReadToEnd, have
 // the same digest when they read the same bytes.
 ContentDigest DigestOfRead(const TextReader& reader);
+// Reads the file from here on as UTF-16 text decoded into UTF-8 (see
+// run/utf16_text.h) when it begins as UTF-16 does; call it before the
+// first line is read. Gives whether it does.
+bool ReadAsUtf16IfItIs(TextReader& reader);
 // True when no bytes remain or the next byte is Ctrl-Z.
 bool AtEnd(TextReader& reader);
 // The next line, of which at most `keep` bytes are kept.
