@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <tuple>
+
 #include "test_support.h"
 
 namespace vold {
@@ -108,6 +111,27 @@ TEST(Check, EscapesQuotesAndBackslashesInTheValuesItShows) {
   EXPECT_NE(check.output.find("p.txt" + warning), std::string::npos);
   test::ReadOutcome read = test::ReadParameterBytes("comment\r\n" + test::ParameterLines(values));
   EXPECT_NE(read.errors.find(warning), std::string::npos) << read.errors;
+}
+
+}  // namespace
+}  // namespace vold
+
+namespace vold {
+namespace {
+
+// What an AX.25 address cannot carry is a warning like any other.
+TEST(Check, CountsTheRadioNetworkWarningsLikeTheOthers) {
+  test::TempDir dir;
+  for (const auto& [from, to, warning] : {
+           std::tuple{">9\r\n", ">20\r\n", "p.txt:3: warning: SourceSsid \"20\" is more than 15"},
+           std::tuple{">n0call\r\n", ">n0call-9\r\n", "p.txt:2: warning: SourceCall \"n0call-9\""},
+       }) {
+    std::string file = test::SampleParameterFile();
+    test::WriteBytes(dir.Path("p.txt"), file.replace(file.find(from), std::strlen(from), to));
+    test::RunResult result = test::RunInProcess(dir.path, {"--check", "p.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(warning), std::string::npos) << result.output;
+  }
 }
 
 }  // namespace
