@@ -1,9 +1,31 @@
 # What `cmake --install` puts in place, and so what the packages hold: the
-# tool, its manual page and, under share/doc/vold-krt, the licence and the
-# changelog in the form Debian expects.
+# tool, its manual page, under share/doc/vold-krt the licence and the
+# changelog in the form Debian expects and the examples, and the browser page
+# in share/vold-krt when the build is given one. Windows has a layout of its
+# own (cmake/install_windows.cmake).
 include(GNUInstallDirs)
 
+# The native build does not make the page: Emscripten does (README.md).
+set(VOLD_KRT_PAGE "" CACHE FILEPATH
+    "The browser page built with Emscripten (vold_krt.html), to install with the tool")
+if(VOLD_KRT_PAGE AND NOT EXISTS "${VOLD_KRT_PAGE}")
+  message(FATAL_ERROR "VOLD_KRT_PAGE names ${VOLD_KRT_PAGE}, which does not exist")
+endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_windows.cmake)
+  return()
+endif()
+
 install(TARGETS vold_krt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# As Debian's dh_strip does: what the compiler and linker note about
+# themselves is of no use to the program (install --strip, as cpack does).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vold_krt\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 find_program(VOLD_KRT_GZIP gzip)
 if(VOLD_KRT_GZIP AND NOT WIN32)
@@ -62,4 +84,17 @@ if(VOLD_KRT_GZIP_MANUAL)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/doc/vold_krt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog DESTINATION ${VOLD_KRT_DOCDIR})
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/examples/Options.txt ${PROJECT_SOURCE_DIR}/examples/VoldPack.hex
+        DESTINATION ${VOLD_KRT_DOCDIR}/examples)
+if(VOLD_KRT_PAGE)
+  install(FILES ${VOLD_KRT_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/vold-krt)
+  # lintian takes any HTML file for documentation; the page is the program.
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides
+       "# The browser page is the tool itself, run in a browser, not its documentation.\n"
+       "vold-krt: package-contains-documentation-outside-usr-share-doc "
+       "[usr/share/vold-krt/vold_krt.html]\n")
+  install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vold-krt)
 endif()

@@ -68,12 +68,12 @@ TEST_F(Targets, OnlyRegularFilesAreReplaced) {
   std::string socket_path = dir_.Path("socket");
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  symlink("/proc/self/fd/1", dir_.Path("to-stdout").c_str());
-  symlink("missing.hex", dir_.Path("dangling").c_str());
-  symlink("dangling", dir_.Path("to-dangling").c_str());
-  symlink("/dev/full", dir_.Path("to-device").c_str());
-  symlink("loop-b", dir_.Path("loop-a").c_str());
-  symlink("loop-a", dir_.Path("loop-b").c_str());
+  ASSERT_EQ(symlink("/proc/self/fd/1", dir_.Path("to-stdout").c_str()), 0);
+  ASSERT_EQ(symlink("missing.hex", dir_.Path("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("dangling", dir_.Path("to-dangling").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", dir_.Path("to-device").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b", dir_.Path("loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", dir_.Path("loop-b").c_str()), 0);
   mkdir(dir_.Path("adir").c_str(), 0755);
   const struct {
     std::string target, reason, output = "out";
@@ -115,9 +115,10 @@ TEST_F(Targets, LinksToRegularFilesAreFollowed) {
   const std::string patched = Patched();
   mkdir(dir_.Path("elsewhere").c_str(), 0755);
   test::WriteBytes(dir_.Path("elsewhere/real.hex"), "old\r\n");
-  symlink("elsewhere/real.hex", dir_.Path("link").c_str());
-  symlink("link", dir_.Path("link-to-link").c_str());
-  symlink(dir_.Path("elsewhere/real.hex").c_str(), dir_.Path("absolute-link").c_str());
+  ASSERT_EQ(symlink("elsewhere/real.hex", dir_.Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("link", dir_.Path("link-to-link").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.Path("elsewhere/real.hex").c_str(), dir_.Path("absolute-link").c_str()),
+            0);
   for (const char* target : {"link", "link-to-link", "absolute-link"}) {
     SCOPED_TRACE(target);
     test::WriteBytes(dir_.Path("elsewhere/real.hex"), "old\r\n");
