@@ -224,7 +224,7 @@
     const errors = shown.filter((item) => item.severity === 'error').map((item) => item.text);
     if (errors.join('\n') !== state.shownErrors) {
       state.shownErrors = errors.join('\n');
-      showList(byId('errors'), errors);
+      showList(byId('error-list'), errors);
     }
     showList(byId('warnings'), shown.filter((item) => item.severity !== 'error').map((item) => item.text));
   }
