@@ -447,10 +447,11 @@ bool WriteName(int file, std::string_view name, Error& error) {
   return WriteAll(file, ansi.data(), ansi.size(), error);
 }
 
-// A plain stub that keeps \xNN everywhere, until the console's output
-// code page is asked (GetConsoleOutputCP() == CP_UTF8).
+// A classic console shows UTF-8 bytes as characters of its own code page;
+// only one set to 65001 shows them as written. Without a console the code
+// page is 0.
 bool ConsoleShowsUtf8() {
-  return false;
+  return GetConsoleOutputCP() == CP_UTF8;
 }
 
 }  // namespace vold::platform
