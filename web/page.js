@@ -113,15 +113,24 @@
     return HEAPU8.slice(at, at + _vold_web_output_size(slot));
   }
 
+  // Files go into the tool's folder, and come out of it, straight through
+  // the module's file system: a large image is then not copied through the
+  // module's memory as well.
   function storeFile(name, bytes) {
-    put(NAME_SLOT, nameBytes(name));
-    put(DATA_SLOT, bytes);
-    return _vold_web_store_file() !== 0;
+    try {
+      FS.writeFile(name, bytes);
+      return true;
+    } catch (error) {
+      return false;
+    }
   }
 
   function loadFile(name) {
-    put(NAME_SLOT, nameBytes(name));
-    return _vold_web_load_file() !== 0 ? output(MAIN_OUTPUT) : null;
+    try {
+      return FS.readFile(name);
+    } catch (error) {
+      return null;
+    }
   }
 
   // Runs the tool as `vold_krt ARGUMENTS...` would run.
