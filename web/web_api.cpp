@@ -3,10 +3,11 @@
 // calls one function, and reads the output slots it filled.
 //
 // Input slots: 1 to 16 the parameter fields, kNameSlot a file name,
-// kDataSlot a file's bytes, kArgumentsSlot a command line (each argument
-// ended by a byte 0). Output slots: kMainOutput the bytes asked for (standard
-// output of a run, or a file), kReasonsOutput standard error of a run, 1 to
-// 16 what belongs to each parameter field, or for a run kTargetNameOutput,
+// kArgumentsSlot a command line (each argument ended by a byte 0). Files go
+// in and out through the module's file system, in the current folder.
+// Output slots: kMainOutput the bytes asked for (standard output of a run,
+// or a file), kReasonsOutput standard error of a run, 1 to 16 what belongs
+// to each parameter field, or for a run kTargetNameOutput,
 // kDiagnosticsOutput the diagnostics of a run or check (DiagnosticsJson),
 // and kListingOutput, kExtractedOutput and kUnextractableOutput what
 // ValuesOf gives of the image lines a run ended with.
@@ -29,7 +30,6 @@ using vold::web::FieldTexts;
 using vold::web::ParameterLines;
 
 constexpr int kNameSlot = 17;
-constexpr int kDataSlot = 18;
 constexpr int kArgumentsSlot = 19;
 constexpr int kMainOutput = 0;
 constexpr int kTargetNameOutput = 1;
@@ -89,17 +89,6 @@ EMSCRIPTEN_KEEPALIVE size_t vold_web_output_size(int slot) {
 
 EMSCRIPTEN_KEEPALIVE void vold_web_remove_all_files() {
   vold::web::RemoveAllFiles();
-}
-
-// Stores the bytes of kDataSlot as the file named in kNameSlot.
-EMSCRIPTEN_KEEPALIVE int vold_web_store_file() {
-  return vold::web::StoreFile(inputs[kNameSlot], inputs[kDataSlot]);
-}
-
-// The bytes of the file named in kNameSlot, into kMainOutput.
-EMSCRIPTEN_KEEPALIVE int vold_web_load_file() {
-  ClearOutputs();
-  return vold::web::LoadFile(inputs[kNameSlot], outputs[kMainOutput]);
 }
 
 // Runs the tool on the command line in kArgumentsSlot. Gives its exit

@@ -13,11 +13,12 @@ import {
 useBrowser();
 
 // Puts into the page, as window.tool, the page's own way of running the
-// tool (web_api.cpp): the files of one run are stored in an emptied folder,
-// the command line is run, and the target it names is read back.
+// tool (web_api.cpp and the module's file system): the files of one run are
+// stored in an emptied folder, the command line is run, and the target it
+// names is read back.
 async function installTool(page) {
   await page.evaluate(() => {
-    const NAME_SLOT = 17, DATA_SLOT = 18, ARGUMENTS_SLOT = 19;
+    const ARGUMENTS_SLOT = 19;
     const MAIN_OUTPUT = 0, TARGET_NAME_OUTPUT = 1, REASONS_OUTPUT = 17;
     const encode = (text) => new TextEncoder().encode(text);
     const put = (slot, bytes) => HEAPU8.set(bytes, _vold_web_input(slot, bytes.length));
@@ -28,11 +29,8 @@ async function installTool(page) {
     const latin1 = (bytes) => Array.from(bytes, (byte) => String.fromCharCode(byte)).join('');
     window.tool = (files, args) => {
       _vold_web_remove_all_files();
-      for (const [name, bytes] of Object.entries(files)) {
-        put(NAME_SLOT, encode(name));
-        put(DATA_SLOT, Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)));
-        if (_vold_web_store_file() === 0) throw new Error(`${name} was not stored`);
-      }
+      for (const [name, bytes] of Object.entries(files))
+        FS.writeFile(name, Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)));
       const parts = args.map(encode);
       const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length + 1, 0));
       let at = 0;
@@ -44,10 +42,12 @@ async function installTool(page) {
       const status = _vold_web_run();
       const stdout = latin1(output(MAIN_OUTPUT));
       const stderr = latin1(output(REASONS_OUTPUT));
-      const targetName = output(TARGET_NAME_OUTPUT);
-      put(NAME_SLOT, targetName);
-      const target = _vold_web_load_file() !== 0 ? btoa(latin1(output(MAIN_OUTPUT))) : null;
-      return { status, stdout, stderr, target, targetName: latin1(targetName) };
+      const targetName = new TextDecoder().decode(output(TARGET_NAME_OUTPUT));
+      let target = null;
+      try {
+        target = btoa(latin1(FS.readFile(targetName)));
+      } catch (missing) {}
+      return { status, stdout, stderr, target, targetName };
     };
   });
 }
