@@ -301,17 +301,23 @@
     state.imageValues = null;
     if (!state.image) {
       shown.textContent = '';
+      byId('image-errors').replaceChildren();
       return;
     }
     const inspection = run(['--inspect', state.image.name]);
-    showBytes(shown, inspection.output, inspection.reasons);
     state.imageValues = runValues(true);
+    showBytes(shown, state.imageValues ? state.imageValues.listing : '');
+    // What the tool says of the image itself: why it refuses it, mostly.
+    const found = inspection.diagnostics.filter((diagnostic) => diagnostic.kind !== 'hint');
+    showList(byId('image-errors'), found.map((diagnostic) => located(diagnostic, '')));
+    byId('image-errors').querySelectorAll('li').forEach((item, i) =>
+      item.classList.toggle('warning', found[i].severity !== 'error'));
   }
 
   // Whether the values can be taken from the image, and why not.
   function offerTakingValues() {
     const values = state.imageValues;
-    const reason = !state.image ? '' : !values ? 'The tool refuses this image: see what it says above.'
+    const reason = !state.image ? '' : !values ? 'The tool refuses this image: see why above.'
       : values.unextractable !== '' ? 'The values cannot be taken: ' + values.unextractable : '';
     byId('take-from-image').disabled = !values || values.unextractable !== '';
     byId('take-from-image-reason').textContent = reason;

@@ -164,7 +164,11 @@ describe('the page for a new user', () => {
     assert.match(await text(page, '#take-from-image-reason'), /^The values cannot be taken: VoldPack\.hex: .*Flags2 is 215/);
     await load(page, '#image-file', writeFixture('bad.hex', refusedImage()));
     assert.ok(await page.$eval('#take-from-image', (button) => button.disabled));
-    assert.equal(await text(page, '#take-from-image-reason'), 'The tool refuses this image: see what it says above.');
+    assert.equal(await text(page, '#take-from-image-reason'), 'The tool refuses this image: see why above.');
+    assert.equal(await text(page, '#image-parameters'), '');
+    const said = await listItems(page, '#image-errors');
+    assert.ok(said.some((item) => /^bad\.hex:10: error: /.test(item)), said.join('\n'));
+    assert.ok(said.includes('error: Bad record at line 10 of Hex file "bad.hex"'), said.join('\n'));
     // An image the tool wrote gives its values, and the same image again.
     const patched = patchedExample();
     await load(page, '#image-file', writeFixture('Vold_KRT.hex', patched));

@@ -67,7 +67,8 @@ describe('the page', () => {
     const { page, errors } = await openPage();
     await load(page, '#image-file', writeFixture('dev1.hex', patched));
     // Bytes 0 of the texts are shown as boxes holding "00".
-    assert.equal(await text(page, '#image-parameters'), asShown(cli.stdout));
+    // The listing's seven lines, without the tool's progress and closing lines.
+    assert.equal(await text(page, '#image-parameters'), asShown(cli.stdout).split('\n').slice(1, 8).join('\n'));
     assert.match(await text(page, '#image-parameters'), /MessageToCall=   HOME(00){6}/);
     assert.deepEqual(errors, []);
     await page.close();
@@ -135,7 +136,7 @@ describe('the page', () => {
     const { page, errors, downloads } = await openPage();
     // The image dropped anywhere but on the parameters is the source image.
     await drop(page, '#result-section', 'dev2.hex', patched);
-    assert.match(await text(page, '#image-parameters'), /^Reading source hex file dev2\.hex\.\.\.\n/);
+    assert.match(await text(page, '#image-parameters'), /^SourceCall=      DL1ABC-7$/m);
     await andWait(page, () => page.click('#take-from-image'));
     const values = [];
     for (let i = 1; i <= 16; ++i) values.push(await page.$eval(`#p${i}`, (field) => field.value));
