@@ -58,6 +58,18 @@ TEST(Diagnostics, ErrorLinesGoToTheConsoleAndMarkTheRunAsFailed) {
   EXPECT_EQ(sink.kept[0].text, "No Input file \"p.txt\" found");
 }
 
+TEST(Diagnostics, ARunWhoseStandardOutputCarriesAFileHasItsConsoleOnStandardError) {
+  CapturedOutput captured;
+  DiagnosticSink sink;
+  sink.console = &StandardError();
+  WriteErrorLine(&sink, "No .Hex file \"a.hex\" found");
+  WriteLine(ConsoleOf(&sink), "Reading source hex file a.hex...");
+  EXPECT_EQ(captured.output, "");
+  EXPECT_EQ(captured.errors,
+            "** ERROR: No .Hex file \"a.hex\" found\r\nReading source hex file a.hex...\r\n");
+  EXPECT_EQ(&ConsoleOf(nullptr), &StandardOutput());
+}
+
 TEST(Diagnostics, EachKindHasItsPrintedForm) {
   struct Case {
     Diagnostic diagnostic;

@@ -13,7 +13,7 @@ using namespace std::string_literals;
 
 std::string ListingOf(const ParameterSet& parameters) {
   test::CapturedOutput captured;
-  ListParameters(parameters);
+  ListParameters(parameters, StandardOutput());
   return captured.output;
 }
 

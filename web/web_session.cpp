@@ -193,7 +193,7 @@ ImageValues ValuesOf(const RunState& ended) {
   shown.values = ParametersInLines(ended.Lines);
   {
     CapturedOutput listing;
-    ListParameters(shown.values);
+    ListParameters(shown.values, StandardOutput());
     shown.listing = std::move(listing.output);
   }
   std::string why = UnwritableReason(shown.values);

@@ -245,7 +245,7 @@ void CaptureImageLines(RunState& state) {
       HintAtMissingDefault(state, name, state.Given.image, source.failure);
     return;
   }
-  WriteLine(Console(), "Reading source hex file ", FileName{name}, "...");
+  WriteLine(ConsoleOf(state.Diagnostics), "Reading source hex file ", FileName{name}, "...");
   CaptureOutcome outcome = CaptureLines(source, state.Lines);
   // Capture stops at the end-of-file record, but write-back copies what
   // follows it too: all of it is digested, so that write-back can tell it

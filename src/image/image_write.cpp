@@ -93,7 +93,8 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, SystemReason(state.TargetImageName, target.failure));
     return;
   }
-  WriteLine(Console(), "Successful: new parameters stored in ", FileName{state.TargetImageName});
+  WriteLine(ConsoleOf(state.Diagnostics), "Successful: new parameters stored in ",
+            FileName{state.TargetImageName});
   // A Ctrl-Z ends every text file the tool reads, an image too: what
   // follows it, beyond the marks of a DOS end, is not in the target.
   if (tail.lines > 0)

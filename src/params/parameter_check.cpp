@@ -47,8 +47,8 @@ bool CheckParameters(RunState& state) {
   sink.to_console = true;
   ReadParameters(state,
                  [](const RunState& state, size_t file_line, size_t number, const TextLine& line) {
-                   WriteLine(Console(), FileName{state.ParameterFileName}, ":", file_line, ": ",
-                             ParameterLineReport(state, number, line));
+                   WriteLine(ConsoleOf(state.Diagnostics), FileName{state.ParameterFileName}, ":",
+                             file_line, ": ", ParameterLineReport(state, number, line));
                  });
   sink.to_console = false;
   bool clean = state.ContinueRun && sink.findings == findings_before;

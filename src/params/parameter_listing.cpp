@@ -6,8 +6,7 @@
 
 namespace vold {
 
-void ListParameters(const ParameterSet& parameters) {
-  TextWriter& console = Console();
+void ListParameters(const ParameterSet& parameters, TextWriter& console) {
   WriteLine(console, "SuspendTime=     ", parameters.SuspendTime);
   WriteLine(console, "Flags=           ", parameters.Flags);
   WriteLine(console, "Flags2=          ", parameters.Flags2);

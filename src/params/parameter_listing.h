@@ -7,12 +7,13 @@
 #include <cstddef>
 
 #include "run/run_state.h"
+#include "run/text_files.h"
 
 namespace vold {
 
 // Prints the seven lines. Calls are printed as stored (nothing when never
 // set); the two ten-byte arrays as raw bytes, byte 0 included.
-void ListParameters(const ParameterSet& parameters);
+void ListParameters(const ParameterSet& parameters, TextWriter& console);
 
 constexpr size_t kListingLineCount = 7;
 // Which of the seven lines, in their order, show a value that differs

@@ -200,7 +200,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   // Read as the same text in UTF-8 would be, when it is UTF-16.
   bool utf16 = ReadAsUtf16IfItIs(reader);
   size_t invalid_utf16_line = 0;
-  WriteLine(Console(), "Reading configuration file ", FileName{name}, "...");
+  WriteLine(ConsoleOf(state.Diagnostics), "Reading configuration file ", FileName{name}, "...");
   // Counted without limit, so that no number of extra lines can wrap
   // around to the right count.
   LineCount lines;
@@ -244,7 +244,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     ExplainRefusal(state, lines, invalid_utf16_line);
     state.ContinueRun = false;
   }
-  if (state.ShowParameters) ListParameters(state.Parameters);
+  if (state.ShowParameters) ListParameters(state.Parameters, ConsoleOf(state.Diagnostics));
 }
 
 }  // namespace vold

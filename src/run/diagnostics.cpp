@@ -37,13 +37,17 @@ std::string DiagnosticLine(const Diagnostic& diagnostic) {
   return PrintedDiagnostic(diagnostic).text;
 }
 
+TextWriter& ConsoleOf(const DiagnosticSink* sink) {
+  return sink != nullptr && sink->console != nullptr ? *sink->console : StandardOutput();
+}
+
 void Report(DiagnosticSink* sink, Diagnostic diagnostic) {
   NamedText line = PrintedDiagnostic(diagnostic);
   bool to_console =
       diagnostic.kind == DiagnosticKind::kErrorLine ||
       (diagnostic.kind != DiagnosticKind::kHint && sink != nullptr && sink->to_console);
   if (to_console) {
-    WriteNamedText(Console(), line, true);
+    WriteNamedText(ConsoleOf(sink), line, true);
   } else {
     WriteNamedText(StandardError(), line, true);  // which drops what it cannot write
   }

@@ -73,15 +73,22 @@ NamedText PrintedDiagnostic(const Diagnostic& diagnostic);
 // The printed form's text.
 std::string DiagnosticLine(const Diagnostic& diagnostic);
 
-// Where a run's diagnostics go: one for each run, which the driver owns and
-// RunState points to.
+// Where a run's diagnostics go, and its console lines: one for each run,
+// which the driver owns and RunState points to.
 struct DiagnosticSink {
-  bool to_console = false;  // kAtLine and kMessage to the console instead
-  bool keep = false;        // keep every diagnostic in `kept`
+  // The run's console: standard output, or standard error for a command
+  // whose standard output carries a file (--extract).
+  TextWriter* console = nullptr;  // nullptr: standard output
+  bool to_console = false;        // kAtLine and kMessage to the console instead
+  bool keep = false;              // keep every diagnostic in `kept`
   std::vector<Diagnostic> kept;
   size_t findings = 0;  // kAtLine warnings and errors received
   bool error_line_written = false;
 };
+
+// The run's console: where its progress lines, listings and error lines
+// go. Standard output without a sink.
+TextWriter& ConsoleOf(const DiagnosticSink* sink);
 
 // Prints `diagnostic`, and counts and keeps it in `sink`. Without a sink (a
 // stage run alone, as in a test) it is printed as a run prints it.

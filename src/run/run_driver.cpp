@@ -75,7 +75,7 @@ void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink, 
     HintAtArguments(&sink, line, 3, "");
     RunStages(state);
   }
-  WriteLine(Console(), kVersionLine, " end.");
+  WriteLine(ConsoleOf(&sink), kVersionLine, " end.");
   if (ended != nullptr) {
     *ended = std::move(state);
     ended->Diagnostics = nullptr;
@@ -101,7 +101,7 @@ int RunCheck(const CommandLine& line, DiagnosticSink& sink) {
 // third, or else to standard output, alone: every console line of the
 // command goes to standard error.
 int RunExtract(const CommandLine& line, DiagnosticSink& sink) {
-  RouteConsole(&StandardError());
+  sink.console = &StandardError();
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, line);
@@ -129,8 +129,7 @@ int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineSt
 
 int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
               platform::CommandLineStyle style, RunState* ended) {
-  Console();  // its buffer, made while memory is surely there
-  RouteConsole(nullptr);
+  StandardOutput();  // its buffer, made while memory is surely there
   int status = 0;
   try {
     const CommandLine line = ReadCommandLine(arguments);
@@ -139,7 +138,7 @@ int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
         WriteUsage(style);
         break;
       case Command::kVersion:
-        WriteLine(Console(), kVersionLine);
+        WriteLine(StandardOutput(), kVersionLine);
         break;
       case Command::kInspect:
       case Command::kPatch:
@@ -154,15 +153,14 @@ int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
         break;
     }
   } catch (const RuntimeFailure& failure) {
-    WriteRuntimeFailure(failure);
+    WriteRuntimeFailure(failure, ConsoleOf(&sink));
     status = failure.error;
   } catch (const std::bad_alloc&) {
     // Unwinding has removed any temporary file, as for any runtime error.
     const RuntimeFailure failure{ENOMEM, "Allocate"};
-    WriteRuntimeFailure(failure);
+    WriteRuntimeFailure(failure, ConsoleOf(&sink));
     status = failure.error;
   }
-  RouteConsole(nullptr);
   return status;
 }
 

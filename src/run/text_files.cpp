@@ -262,8 +262,6 @@ TextWriter& ConsoleWriter() {
   return LineFlushedWriter(console, platform::kStandardOutput);
 }
 
-TextWriter* console_route = nullptr;
-
 // Keeps what `writer` is given in `sink` instead (nullptr: the file again).
 void CaptureWriter(TextWriter& writer, std::string* sink) {
   WriterState& state = *writer.state;
@@ -627,10 +625,6 @@ void WriteNamedText(TextWriter& writer, const NamedText& line, bool end_line) {
   WriteText(writer, text.substr(done), end_line);
 }
 
-TextWriter& Console() {
-  return console_route != nullptr ? *console_route : ConsoleWriter();
-}
-
 TextWriter& StandardOutput() {
   return ConsoleWriter();
 }
@@ -639,10 +633,6 @@ TextWriter& StandardError() {
   static TextWriter writer;
   writer.state->failures_ignored = true;
   return LineFlushedWriter(writer, platform::kStandardError);
-}
-
-void RouteConsole(TextWriter* writer) {
-  console_route = writer;
 }
 
 void CaptureConsole(std::string* sink) {
@@ -663,8 +653,8 @@ CapturedOutput::~CapturedOutput() {
   CaptureConsole(nullptr);
 }
 
-void WriteRuntimeFailure(const RuntimeFailure& failure) {
-  WriterState& console = *Console().state;
+void WriteRuntimeFailure(const RuntimeFailure& failure, TextWriter& console_writer) {
+  WriterState& console = *console_writer.state;
   char line[64];
   int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", failure.error,
                              failure.operation);

@@ -160,18 +160,14 @@ bool Close(TextWriter& writer);
 // Write and WriteLine call.
 void WriteText(TextWriter& writer, std::string_view text, bool end_line);
 
-// The console: standard output, flushed at the end of every line so that a
-// failure to write it is found at once; or the writer it is routed to.
-TextWriter& Console();
-// Standard output itself, wherever the console is routed.
+// Standard output, flushed at the end of every line so that a failure to
+// write it is found at once. A run's console lines go here, or where the
+// run's sink sends them (ConsoleOf in diagnostics.h).
 TextWriter& StandardOutput();
 // Standard error, flushed at the end of every line. A failure to write it
 // is ignored, also where the console is routed to it: no message is worth
 // ending a run over, and what the run writes elsewhere stays right.
 TextWriter& StandardError();
-// Sends the console's lines to `writer` (nullptr: back to standard
-// output), for a command whose standard output carries a file.
-void RouteConsole(TextWriter* writer);
 // Keeps what is written to standard output (or standard error) in `sink`
 // instead, or writes it to the file again for nullptr; for tests.
 void CaptureConsole(std::string* sink);
@@ -189,10 +185,10 @@ struct CapturedOutput {
   std::string errors;
 };
 
-// Ends the console's output after `failure`: what it still holds is
+// Ends the output of `console` after `failure`: what it still holds is
 // written, then "Runtime error NNN at OPERATION.". Never throws, since the
 // console itself may be what failed.
-void WriteRuntimeFailure(const RuntimeFailure& failure);
+void WriteRuntimeFailure(const RuntimeFailure& failure, TextWriter& console);
 
 // A file name inside a line. Standard output and standard error write it
 // through the system (platform::WriteName), which shows it there in the

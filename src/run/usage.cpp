@@ -83,10 +83,11 @@ constexpr UsageLine kUsage[] = {
 
 void WriteUsage(CommandLineStyle style) {
   const ShownOn here = style == CommandLineStyle::kWindows ? ShownOn::kWindows : ShownOn::kPosix;
-  WriteLine(Console(), kVersionLine,
+  WriteLine(StandardOutput(), kVersionLine,
             ": writes device parameters from a parameter file into a device");
   for (const UsageLine& line : kUsage) {
-    if (line.shown_on == ShownOn::kEvery || line.shown_on == here) WriteLine(Console(), line.text);
+    if (line.shown_on == ShownOn::kEvery || line.shown_on == here)
+      WriteLine(StandardOutput(), line.text);
   }
 }
 
