@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform_memory.h"
+#include "run/utf16_text.h"
+#include "run/utf16_text.h"
 
 namespace vold::fuzz {
 
@@ -37,6 +39,21 @@ bool ReadBytes(const std::string& name, std::string& bytes) {
 
 std::vector<std::string> ScratchNames() {
   return memory_files::NamesIn(ScratchDirectory());
+}
+
+std::string DecodedUtf16(const std::string& bytes) {
+  Utf16Decoder decoder;
+  decoder.big_endian = Utf16FormOf(bytes) == Utf16Form::kBigEndian;
+  std::string text;
+  char piece[256];
+  std::string_view raw = bytes;
+  for (;;) {
+    size_t used = 0;
+    size_t written = decoder.Decode(raw, true, piece, sizeof piece, used);
+    raw.remove_prefix(used);
+    if (written == 0) return text;
+    text.append(piece, written);
+  }
 }
 
 std::vector<std::string> SplitLines(const std::string& bytes) {

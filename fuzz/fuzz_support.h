@@ -21,6 +21,8 @@ std::vector<std::string> ScratchNames();
 // The lines of `bytes` before its end (the first Ctrl-Z or the last byte):
 // a line ends at CR with one LF after it, or at a lone LF.
 std::vector<std::string> SplitLines(const std::string& bytes);
+// `bytes`, UTF-16 text of the form Utf16FormOf gives, as UTF-8.
+std::string DecodedUtf16(const std::string& bytes);
 // Stops the fuzzer with a message when `condition` is false.
 void Require(bool condition, const char* what);
 

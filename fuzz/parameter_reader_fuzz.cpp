@@ -6,6 +6,7 @@
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
 #include "run/text_files.h"
+#include "run/utf16_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vold;
@@ -25,10 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(call->empty() || call->size() == 6, "a call is empty or 6 characters");
   fuzz::Require(p.MessageToCall[9] == 0 && p.ObjectName[9] == 0, "position 10 holds byte 0");
   std::string bytes(data, data + size);
+  // UTF-16 text is read as the same text in UTF-8, which a code unit that
+  // is not valid UTF-16 makes unreadable.
+  if (Utf16FormOf(bytes) != Utf16Form::kNone) bytes = fuzz::DecodedUtf16(bytes);
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // a UTF-8 byte order mark
   size_t marked = 0;
-  for (const std::string& line : fuzz::SplitLines(bytes)) marked += !line.empty() && line[0] == '>';
-  fuzz::Require(state.ContinueRun == (marked == 16), "the run goes on exactly for 16 lines");
+  bool unreadable = false;
+  for (const std::string& line : fuzz::SplitLines(bytes)) {
+    marked += !line.empty() && line[0] == '>';
+    unreadable = unreadable || line.find(kInvalidUtf16) != std::string::npos;
+  }
+  if (!unreadable)
+    fuzz::Require(state.ContinueRun == (marked == 16), "the run goes on exactly for 16 lines");
   fuzz::Require(output.find("SuspendTime=     ") != std::string::npos, "the listing follows");
   // Every diagnostic is one line in a compiler's form (quoting keeps the
   // file's bytes from breaking it), and a file that is taken gives

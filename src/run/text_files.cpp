@@ -143,9 +143,6 @@ void AppendCopied(WriterState& writer, std::string_view bytes) {
   if (!Append(writer, bytes, error)) Fail(error, "WriteLine");
 }
 
-// Reads as many bytes as fit after the end of what the buffer holds, and
-// adds them to the digest: the one place where a reader reads, so that
-// every way of reading a file is digested. Gives the count, 0 at the end.
 // Reads up to `room` bytes of the file into `into`, decoded when it is read
 // as UTF-16. Gives the count, 0 at the end, -1 on failure.
 long ReadDecoded(ReaderState& reader, char* into, size_t room, platform::Error& error) {
@@ -170,6 +167,9 @@ long ReadDecoded(ReaderState& reader, char* into, size_t room, platform::Error& 
   }
 }
 
+// Reads as many bytes as fit after the end of what the buffer holds, and
+// adds them to the digest: the one place where a reader reads, so that
+// every way of reading a file is digested. Gives the count, 0 at the end.
 size_t ReadMore(ReaderState& reader) {
   char* into = reader.buffer.data() + reader.end;
   platform::Error error;
