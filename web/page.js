@@ -125,9 +125,11 @@
     }
   }
 
+  // The bytes of a file as the file system holds them, not a copy: valid
+  // until the file changes, so only for what copies them at once (a Blob).
   function loadFile(name) {
     try {
-      return FS.readFile(name);
+      return MEMFS.getFileDataAsTypedArray(FS.lookupPath(name).node);
     } catch (error) {
       return null;
     }
