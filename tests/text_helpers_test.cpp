@@ -41,5 +41,11 @@ TEST(PowerOfTen, MultipliesByTenWrappingModulo65536) {
   for (const auto& [in, out] : cases) EXPECT_EQ(PowerOfTen(in), out) << int(in);
 }
 
+TEST(CountWord, GivesSmallCountsInWordsAndLargerOnesInDigits) {
+  const std::pair<size_t, const char*> cases[] = {{0, "no"},   {1, "one"}, {6, "six"},
+                                                  {10, "ten"}, {11, "11"}, {64, "64"}};
+  for (const auto& [count, word] : cases) EXPECT_EQ(CountWord(count), word);
+}
+
 }  // namespace
 }  // namespace vold

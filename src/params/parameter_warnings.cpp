@@ -248,11 +248,9 @@ std::string SumWarning(Field field, unsigned sum) {
     all_one = all_one && line.weight == 1;
   }
   // "the six Flags values", or with their weights where they differ.
-  static const char* const kCounts[] = {"no",  "one",   "two",   "three", "four", "five",
-                                        "six", "seven", "eight", "nine",  "ten"};
   std::string values = std::string(name) + " values";
-  if (all_one && weights.size() < std::size(kCounts)) {
-    values = kCounts[weights.size()] + (" " + values);
+  if (all_one) {
+    values = CountWord(weights.size()) + " " + values;
   } else {
     values += " weighted " + JoinedWithAnd(weights);
   }

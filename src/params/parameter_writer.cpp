@@ -1,6 +1,7 @@
 #include "params/parameter_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 #include <vector>
 
@@ -106,8 +107,15 @@ std::vector<unsigned> SumNumbers(Field field, uint8_t sum) {
 
 std::string Flags2Reason(uint8_t flags2) {
   if (!SumNumbers(Field::kFlags2, flags2).empty()) return "";
-  return "Flags2 is " + std::to_string(flags2) + ", whose low six bits give " +
-         std::to_string(flags2 & 63) + ", more than 9";
+  // The digit of weight 1 must give what the higher weights leave: the
+  // bits below the next weight.
+  unsigned next_weight = 256;
+  for (const ParameterLine& line : kParameterLines)
+    if (line.field == Field::kFlags2 && line.weight > 1)
+      next_weight = std::min(next_weight, line.weight);
+  return "Flags2 is " + std::to_string(flags2) + ", whose low " +
+         CountWord(static_cast<size_t>(std::countr_zero(next_weight))) + " bits give " +
+         std::to_string(flags2 % next_weight) + ", more than " + std::to_string(kDigitMaximum);
 }
 
 TextLine CallText(const TextLine& call) {

@@ -1,10 +1,17 @@
 #include "params/text_helpers.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "run/platform.h"
 
 namespace vold {
+
+std::string CountWord(size_t count) {
+  static const char* const kWords[] = {"no",  "one",   "two",   "three", "four", "five",
+                                       "six", "seven", "eight", "nine",  "ten"};
+  return count < std::size(kWords) ? kWords[count] : std::to_string(count);
+}
 
 TextLine UpperString(TextLine text) {
   for (char& c : text)

@@ -28,6 +28,9 @@ uint16_t PowerOfTen(uint8_t n);
 // as what it is and no byte of a file can steer the terminal.
 std::string Quoted(std::string_view text);
 
+// A small count in words ("no", "one" to "ten"), a larger one in digits.
+std::string CountWord(size_t count);
+
 // The length (2 to 4) of the UTF-8 sequence of a character beyond ASCII
 // that begins at byte `at` of `text`, when it is whole and valid there; 0
 // otherwise.
