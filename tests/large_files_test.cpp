@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -63,6 +65,13 @@ void ExpectStartZerosAndLineEnd(const std::string& path, const std::string& star
   EXPECT_EQ(std::system(command.c_str()), 0) << "not all zero between the image and the end";
 }
 
+// The bytes the process may still write in the file system of `path`.
+off_t FreeBytes(const std::string& path) {
+  struct statvfs info;
+  if (statvfs(path.c_str(), &info) != 0) return 0;
+  return static_cast<off_t>(info.f_bavail) * static_cast<off_t>(info.f_frsize);
+}
+
 // The example's files in a directory of their own, each case in its own,
 // so that no more than one huge target takes room on the disk at a time.
 struct ExampleDir {
@@ -114,6 +123,11 @@ TEST(LargeFilesAndLateDates, GiveTheSameRunAsSmallFilesOfToday) {
     if (c.existing_target) {
       test::WriteBytes(target, "precious\r\n");
       ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    }
+    // A huge source gives a target as large, written out in full.
+    if (c.huge_source != 0 && FreeBytes(dir.path) < c.huge_source + kGiB) {
+      std::printf("skipped \"%s\": the disk has less room than its target takes\n", c.name.c_str());
+      continue;
     }
     ASSERT_NO_FATAL_FAILURE(c.prepare(dir));
     RunResult result = test::RunBinary(dir.path, {});
