@@ -503,6 +503,10 @@
     document.documentElement.dataset.ready = 'true';
   }
 
+  // The page's way of running the tool on files it stores, for scripts
+  // that drive the page, its tests among them, as it drives itself.
+  window.voldKrt = { storeFile, loadFile, run };
+
   if (typeof runtimeInitialized !== 'undefined' && runtimeInitialized) {
     start();
   } else {

@@ -18,36 +18,16 @@ useBrowser();
 // names is read back.
 async function installTool(page) {
   await page.evaluate(() => {
-    const ARGUMENTS_SLOT = 19;
-    const MAIN_OUTPUT = 0, TARGET_NAME_OUTPUT = 1, REASONS_OUTPUT = 17;
-    const encode = (text) => new TextEncoder().encode(text);
-    const put = (slot, bytes) => HEAPU8.set(bytes, _vold_web_input(slot, bytes.length));
-    const output = (slot) => {
-      const at = _vold_web_output(slot);
-      return HEAPU8.slice(at, at + _vold_web_output_size(slot));
-    };
     const latin1 = (bytes) => Array.from(bytes, (byte) => String.fromCharCode(byte)).join('');
     window.tool = (files, args) => {
       _vold_web_remove_all_files();
       for (const [name, bytes] of Object.entries(files))
-        FS.writeFile(name, Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)));
-      const parts = args.map(encode);
-      const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length + 1, 0));
-      let at = 0;
-      for (const part of parts) {
-        joined.set(part, at);
-        at += part.length + 1;
-      }
-      put(ARGUMENTS_SLOT, joined);
-      const status = _vold_web_run();
-      const stdout = latin1(output(MAIN_OUTPUT));
-      const stderr = latin1(output(REASONS_OUTPUT));
-      const targetName = new TextDecoder().decode(output(TARGET_NAME_OUTPUT));
-      let target = null;
-      try {
-        target = btoa(latin1(FS.readFile(targetName)));
-      } catch (missing) {}
-      return { status, stdout, stderr, target, targetName };
+        voldKrt.storeFile(name, Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)));
+      const run = voldKrt.run(args);
+      const targetName = new TextDecoder().decode(run.targetName);
+      const target = voldKrt.loadFile(targetName);
+      return { status: run.status, stdout: latin1(run.output), stderr: latin1(run.reasons),
+               target: target === null ? null : btoa(latin1(target)), targetName };
     };
   });
 }
