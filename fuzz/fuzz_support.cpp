@@ -7,7 +7,6 @@
 
 #include "platform_memory.h"
 #include "run/utf16_text.h"
-#include "run/utf16_text.h"
 
 namespace vold::fuzz {
 

@@ -38,6 +38,7 @@
     }
   }
   const fields = Array.from({ length: FIELD_COUNT }, (_, i) => byId('p' + (i + 1)));
+  let fieldLabels = [];  // each field's label from the tool's table, without its number
 
   const state = {
     image: null,          // { name, bytes } of the loaded source image
@@ -170,6 +171,7 @@
   function labelFields() {
     _vold_web_field_labels(0);
     const labels = fields.map((_, i) => latin1Text(output(i + 1)));
+    fieldLabels = labels;
     _vold_web_field_labels(1);
     fields.forEach((field, i) => {
       const rule = document.createElement('span');
@@ -212,11 +214,11 @@
     if (diagnostic.kind !== 'line') return said;
     if (!state.parameterFile && diagnostic.file === parameterName && diagnostic.parameter > 0)
       return fieldLabel(diagnostic.parameter) + ': ' + said;
-    return diagnostic.file + ':' + diagnostic.line + ': ' + said;
+    return diagnostic.printed;
   }
 
   function fieldLabel(position) {
-    return byId('p' + position).labels[0].firstChild.textContent.replace(/^\d+\. /, '');
+    return fieldLabels[position - 1];
   }
 
   function showList(list, items) {

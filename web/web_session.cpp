@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <system_error>
 
 #include "image/image_capture.h"
 #include "image/image_reasons.h"
@@ -53,15 +52,8 @@ bool LoadFile(const std::string& name, std::string& bytes) {
   bytes.clear();
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return false;
-  // Read in one piece where the size is known: a large image is then not
-  // copied again each time the string grows. Where it is not, or grew,
-  // the rest is read on.
-  long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-  std::rewind(file);
-  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-  size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
-  bytes.resize(count);
   char buffer[65536];
+  size_t count;
   while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
   bool read = std::ferror(file) == 0;
   return std::fclose(file) == 0 && read;
