@@ -576,6 +576,13 @@ TEST_F(Guidance, SaysWhereAStrayCtrlZEndsTheParameterFile) {
   // A DOS end mark alone is no stray Ctrl-Z.
   test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile() + "\x1A");
   EXPECT_EQ(Run({}).errors, "");
+  // A Ctrl-Z that opens the file is on its first line.
+  test::WriteBytes(dir_.Path("Options.txt"), "\x1A\r\n" + test::SampleParameterFile());
+  EXPECT_EQ(Run({}).errors,
+            "Options.txt:1: warning: a Ctrl-Z at line 1 ends the file; 17 lines follow it, "
+            "which are not read\r\n"
+            "vold_krt: Options.txt: the file holds no parameter lines (lines beginning with "
+            "\">\"), and 16 are needed\r\n");
 }
 
 TEST_F(Guidance, SaysWhenTheImageAndTheParameterFileAreInEachOthersPlaces) {

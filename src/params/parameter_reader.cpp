@@ -206,7 +206,9 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   LineCount lines;
   Sums sums;
   size_t file_line = 0;
-  do {
+  // A file that ends at once (empty, or a Ctrl-Z first) holds no line: a
+  // Ctrl-Z that opens it is on its first line.
+  while (!AtEnd(reader)) {
     // The first line is read with room for a byte order mark, so that it
     // keeps as many bytes as any other line once the mark is passed over.
     bool first = file_line++ == 0;
@@ -232,7 +234,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     if (observe) observe(state, file_line, number, line);
     if (!invalid) WarnIfAny(state, file_line, number, ParameterLineWarning(number, line, cut));
     WarnIfAny(state, file_line, number, sums.Add(number, value));
-  } while (!AtEnd(reader));
+  }
   CtrlZTail tail = ReadToEnd(reader);
   Close(reader);
   if (tail.reached && tail.lines > 0) {
