@@ -46,7 +46,6 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw) {
     }
     line.arguments.push_back(argument);
   }
-  if (line.names_from > line.arguments.size()) line.names_from = line.arguments.size();
   return line;
 }
 

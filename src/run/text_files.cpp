@@ -618,6 +618,8 @@ void WriteNamedText(TextWriter& writer, const NamedText& line, bool end_line) {
     platform::Error error;
     if (state.memory != nullptr) {
       state.memory->append(name);  // kept as the tool holds it
+    } else if (!state.temp_name.empty()) {
+      WriteText(writer, name, false);  // a file keeps names as the tool holds them
     } else if (!Flush(state, error) || !platform::WriteName(state.file, name, error)) {
       if (!state.failures_ignored) Fail(error, end_line ? "WriteLine" : "Write");
     }
