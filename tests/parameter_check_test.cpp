@@ -5,6 +5,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform_memory.h"
+#include "run/diagnostics.h"
 #include "test_support.h"
 
 namespace vold {
@@ -132,6 +134,27 @@ TEST(Check, CountsTheRadioNetworkWarningsLikeTheOthers) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find(warning), std::string::npos) << result.output;
   }
+}
+
+// A check that a runtime failure ends gives the run's sink back as it was,
+// and leaves no pointer to a sink of its own behind.
+TEST(Check, GivesTheSinkBackWhenARuntimeFailureEndsIt) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("p.txt"), test::SampleParameterFile());
+  memory_files::FailReadsOf(dir.Path("p.txt"), EIO);
+  test::CapturedOutput captured;
+  RunState without_sink;
+  without_sink.ParameterFileName = dir.Path("p.txt");
+  EXPECT_THROW(CheckParameters(without_sink), RuntimeFailure);
+  EXPECT_EQ(without_sink.Diagnostics, nullptr);
+  DiagnosticSink sink;
+  RunState with_sink;
+  with_sink.ParameterFileName = dir.Path("p.txt");
+  with_sink.Diagnostics = &sink;
+  EXPECT_THROW(CheckParameters(with_sink), RuntimeFailure);
+  EXPECT_EQ(with_sink.Diagnostics, &sink);
+  EXPECT_FALSE(sink.to_console);
+  memory_files::ClearFailures();
 }
 
 }  // namespace

@@ -37,23 +37,41 @@ std::string ParameterLineReport(const RunState& state, size_t number, const Text
          ValueUsed(state.Parameters, number, ParameterValue(line));
 }
 
+namespace {
+
+// The run's sink, or the check's own where the run has none, sending
+// diagnostics to the console while the check lasts and given back as it was
+// however the check ends: a runtime failure unwinds through it.
+struct CheckSink {
+  explicit CheckSink(RunState& run) : state(run), owned(run.Diagnostics == nullptr) {
+    if (owned) state.Diagnostics = &own;
+    state.Diagnostics->to_console = true;
+  }
+  ~CheckSink() {
+    state.Diagnostics->to_console = false;
+    if (owned) state.Diagnostics = nullptr;
+  }
+  CheckSink(const CheckSink&) = delete;
+  CheckSink& operator=(const CheckSink&) = delete;
+
+  RunState& state;
+  DiagnosticSink own;
+  bool owned;
+};
+
+}  // namespace
+
 bool CheckParameters(RunState& state) {
-  DiagnosticSink own;  // for a check run without a sink of its own
-  if (state.Diagnostics == nullptr) state.Diagnostics = &own;
-  DiagnosticSink& sink = *state.Diagnostics;
-  size_t findings_before = sink.findings;
+  CheckSink check(state);
+  size_t findings_before = state.Diagnostics->findings;
   state.ShowParameters = true;
   state.ContinueRun = true;
-  sink.to_console = true;
   ReadParameters(state,
                  [](const RunState& state, size_t file_line, size_t number, const TextLine& line) {
                    WriteLine(ConsoleOf(state.Diagnostics), FileName{state.ParameterFileName}, ":",
                              file_line, ": ", ParameterLineReport(state, number, line));
                  });
-  sink.to_console = false;
-  bool clean = state.ContinueRun && sink.findings == findings_before;
-  if (state.Diagnostics == &own) state.Diagnostics = nullptr;
-  return clean;
+  return state.ContinueRun && state.Diagnostics->findings == findings_before;
 }
 
 }  // namespace vold
