@@ -1,29 +1,20 @@
 // The tool interrupted by signals at fixed moments of a run, and a source
-// rewritten while it runs: the target is always the old file or the
+// rewritten while the run is held at one: the target is always the old file or the
 // complete new one, and no temporary file remains.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
+#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <memory>
+#include <string>
 
 #include "faults_fixture.h"
-#include "run/text_files.h"
 #include "test_support.h"
 
 namespace vold {
@@ -31,78 +22,62 @@ namespace {
 
 using test::RunResult;
 
-// A moment in a run, told by what the run does to the files.
-enum class Moment {
-  kCapture,     // capture reads the source
-  kWriteBack,   // the temporary file has just been made
-  kAfterRename  // the new target is in place; "Successful" cannot be printed
+// A moment in a run: the call just after which the tool raises the signal
+// in itself (tests/raise_signal.cpp), so that the moment is met whatever
+// the speed of the run or the load of the machine.
+struct Moment {
+  const char* name;
+  const char* at;  // VOLD_KRT_RAISE_AT
 };
+// Capture has read the source's first block, and more is to come.
+const Moment kCapture{"capture", "read VoldPack.hex 1"};
+// Capture has closed the source; write-back has not opened it again.
+const Moment kBetweenThePasses{"between the passes", "close VoldPack.hex 1"};
+// Write-back has written the temporary file's first block.
+const Moment kWriteBack{"write-back", "write .tmp. 1"};
+// The new target is in place; "Successful" is not printed yet.
+const Moment kAfterRename{"after the rename", "rename Vold_KRT.hex 1"};
 
-// Runs the tool on dir_'s files, with `ignored` (a signal number, or 0)
-// ignored from the start, does `act` to it at `moment`, and gives the exit
-// status.
+// Runs the tool on dir_'s files, which raises `signal_number` in itself at
+// `moment`, with the signal ignored from the start when `ignored_at_start`;
+// gives the exit status. A run that SIGSTOP holds is handed to `act`, then
+// goes on.
 class Interrupted : public Faults {
  protected:
-  int RunAndSignal(Moment moment, int signal_number, bool ignored_at_start = false) {
-    return RunAndAct(
-        moment, [&](pid_t child) { kill(child, signal_number); },
-        ignored_at_start ? signal_number : 0);
+  int RunAndSignal(const Moment& moment, int signal_number, bool ignored_at_start = false) {
+    return RunAndAct(moment, signal_number, ignored_at_start, [](pid_t) {});
   }
-  int RunAndAct(Moment moment, const std::function<void(pid_t)>& act, int ignored = 0) {
-    int watch = inotify_init1(IN_CLOEXEC);
-    EXPECT_GE(watch, 0);
-    if (moment == Moment::kCapture)
-      inotify_add_watch(watch, dir_.Path("VoldPack.hex").c_str(), IN_ACCESS);
-    else
-      inotify_add_watch(watch, dir_.path.c_str(),
-                        moment == Moment::kWriteBack ? IN_CREATE : IN_MOVED_TO);
-    int output[2];
-    EXPECT_EQ(pipe(output), 0);
-    if (moment == Moment::kAfterRename) {
-      // Standard output is a pipe with room for the two progress lines only.
-      fcntl(output[1], F_SETPIPE_SZ, 4096);
-      int room = fcntl(output[1], F_GETPIPE_SZ);
-      std::string fill(static_cast<size_t>(room) - 84, 'x');
-      EXPECT_EQ(write(output[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
-    }
+  int RunAndAct(const Moment& moment, int signal_number, bool ignored_at_start,
+                const std::function<void(pid_t)>& act) {
+    const std::string mark = dir_.Path("raised");
+    std::filesystem::remove(mark);
     pid_t child = fork();
     if (child == 0) {
-      dup2(moment == Moment::kAfterRename ? output[1] : open("/dev/null", O_WRONLY), 1);
-      dup2(open("/dev/null", O_WRONLY), 2);
-      if (ignored != 0) signal(ignored, SIG_IGN);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (ignored_at_start) signal(signal_number, SIG_IGN);
       if (chdir(dir_.path.c_str()) != 0) _exit(99);
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+      setenv("VOLD_KRT_RAISE_SIGNAL", std::to_string(signal_number).c_str(), 1);
+      setenv("VOLD_KRT_RAISE_AT", moment.at, 1);
+      setenv("VOLD_KRT_RAISED_MARK", mark.c_str(), 1);
+      setenv("LD_PRELOAD", VOLD_KRT_RAISE_SIGNAL_SHIM, 1);
       test::ExecTool({"", "VoldPack.hex"});
     }
-    close(output[1]);
-    bool sent = false;
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      pollfd ready{watch, POLLIN, 0};
-      if (sent || poll(&ready, 1, 10) <= 0) continue;
-      alignas(inotify_event) char events[4096];
-      ssize_t length = read(watch, events, sizeof events);
-      for (char* p = events; p < events + std::max<ssize_t>(length, 0);) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        std::string name = event->len > 0 ? event->name : "";
-        bool meant = moment == Moment::kCapture ||
-                     (moment == Moment::kWriteBack && name.find(".tmp.") != std::string::npos) ||
-                     (moment == Moment::kAfterRename && name == "Vold_KRT.hex");
-        if (meant && !sent) {
-          act(child);
-          sent = true;
-        }
-        p += sizeof(inotify_event) + event->len;
-      }
+    while (waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+      act(child);
+      kill(child, SIGCONT);
     }
-    close(watch);
-    close(output[0]);
-    EXPECT_TRUE(sent) << "the run ended before the moment came";
+    EXPECT_TRUE(test::Exists(mark)) << "the run ended before " << moment.name;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void SetUp() override {
     Faults::SetUp();
-    // Large enough that each moment lasts long after the signal is sent.
-    static const std::string image = test::JoinLines(test::MakeImageLines(200000, 30));
+    // More than one block of the tool's reads, so that capture has more to
+    // read after its first.
+    static const std::string image = test::JoinLines(test::MakeImageLines(14000, 30));
     test::WriteBytes(dir_.Path("VoldPack.hex"), image);
   }
   void ExpectNewTargetAndNoTemporaryFile() {
@@ -121,12 +96,11 @@ const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
 // target is the old file or the complete new one, never a temporary file.
 TEST_F(Interrupted, EverySignalAtEveryMomentLeavesTheOldOrTheNewTarget) {
   for (int signal_number : kEndingSignals) {
-    for (Moment moment : {Moment::kCapture, Moment::kWriteBack, Moment::kAfterRename}) {
-      SCOPED_TRACE("signal " + std::to_string(signal_number) + " at moment " +
-                   std::to_string(static_cast<int>(moment)));
+    for (const Moment& moment : {kCapture, kBetweenThePasses, kWriteBack, kAfterRename}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + " " + moment.name);
       test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
       EXPECT_EQ(RunAndSignal(moment, signal_number), 128 + signal_number);
-      if (moment == Moment::kAfterRename) {
+      if (std::string(moment.at) == kAfterRename.at) {
         ExpectNewTargetAndNoTemporaryFile();
       } else {
         ExpectTargetUntouched(dir_.path);
@@ -140,26 +114,18 @@ TEST_F(Interrupted, SignalsIgnoredAtStartStayIgnored) {
   for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
     test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
-    EXPECT_EQ(RunAndSignal(Moment::kWriteBack, signal_number, true), 0);
+    EXPECT_EQ(RunAndSignal(kWriteBack, signal_number, true), 0);
     ExpectNewTargetAndNoTemporaryFile();
   }
 }
 
 // A source rewritten while the tool runs (a build still running) is not
-// written from: the target stays as it was. The signal stops the tool
-// while capture reads, but on a loaded machine it may come only after
-// write-back has opened the source again, or has read past the change;
-// then the target the unchanged source gives is right too. Nothing else
-// is: a target that holds the change, or another status. The points at
-// which the source changes are fixed in the unit tests of write-back.
-TEST_F(Interrupted, ASourceThatChangesWhileTheToolRunsIsNeverWrittenWrong) {
+// written from: the target stays as it was, whether capture was reading it
+// or had just closed it. The points of write-back's reading at which the
+// source changes are fixed in the unit tests of write-back.
+TEST_F(Interrupted, ASourceThatChangesWhileTheToolRunsIsNeverWrittenFrom) {
   const std::string source = dir_.Path("VoldPack.hex");
   const std::string original = test::ReadBytes(source);
-  test::TempDir unchanged;
-  test::WriteBytes(unchanged.Path("Options.txt"), test::ReadBytes(dir_.Path("Options.txt")));
-  test::WriteBytes(unchanged.Path("VoldPack.hex"), original);
-  ASSERT_EQ(test::RunBinary(unchanged.path, {"", "VoldPack.hex"}).status, 0);
-  const std::string expected = test::ReadBytes(unchanged.Path("Vold_KRT.hex"));
   std::string same_size = original;
   size_t digit = original.size() - 40;  // in the last data record
   same_size[digit] = same_size[digit] == '0' ? '1' : '0';
@@ -180,22 +146,12 @@ TEST_F(Interrupted, ASourceThatChangesWhileTheToolRunsIsNeverWrittenWrong) {
         std::filesystem::rename(source + ".new", source);
       },
   };
-  for (size_t i = 0; i < std::size(changes); ++i) {
-    SCOPED_TRACE("change " + std::to_string(i));
-    test::WriteBytes(source, original);
-    test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
-    int status = RunAndAct(Moment::kCapture, [&](pid_t child) {
-      kill(child, SIGSTOP);
-      changes[i]();
-      kill(child, SIGCONT);
-    });
-    if (status == 0) {
-      EXPECT_TRUE(test::ReadBytes(dir_.Path("Vold_KRT.hex")) == expected)
-          << "a target other than the unchanged source gives";
-      for (const std::string& name : dir_.Names())
-        EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
-    } else {
-      EXPECT_EQ(status, 1);
+  for (const Moment& moment : {kCapture, kBetweenThePasses}) {
+    for (size_t i = 0; i < std::size(changes); ++i) {
+      SCOPED_TRACE("change " + std::to_string(i) + " " + moment.name);
+      test::WriteBytes(source, original);
+      test::WriteBytes(dir_.Path("Vold_KRT.hex"), "precious\r\n");
+      EXPECT_EQ(RunAndAct(moment, SIGSTOP, false, [&](pid_t) { changes[i](); }), 1);
       ExpectTargetUntouched(dir_.path);
     }
   }
