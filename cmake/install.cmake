@@ -1,11 +1,15 @@
 # What `cmake --install` puts in place, and so what the packages hold: the
-# tool, its manual page, under share/doc/vold-krt the licence and the
-# changelog in the form Debian expects and the examples, and the browser page
-# in share/vold-krt when the build is given one. Windows has a layout of its
-# own (cmake/install_windows.cmake).
+# tool, its manual page, under share/doc/vold-krt the README with the pages
+# of doc/ it links, the licence and the changelog in the form Debian expects
+# and the examples, and the browser page in share/vold-krt when the build is
+# given one. Windows has a layout of its own (cmake/install_windows.cmake).
 include(GNUInstallDirs)
 
-# The native build does not make the page: Emscripten does (README.md).
+# The reference the README links: doc/*.md and the page's screenshot.
+file(GLOB VOLD_KRT_DOC_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.md)
+list(APPEND VOLD_KRT_DOC_PAGES ${PROJECT_SOURCE_DIR}/doc/page.png)
+
+# The native build does not make the page: Emscripten does (doc/page.md).
 set(VOLD_KRT_PAGE "" CACHE FILEPATH
     "The browser page built with Emscripten (vold_krt.html), to install with the tool")
 if(VOLD_KRT_PAGE AND NOT EXISTS "${VOLD_KRT_PAGE}")
@@ -86,6 +90,21 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog DESTINATION ${VOLD_KRT_DOCDIR})
 endif()
 
+# The README and the pages it links, side by side in one folder as Debian
+# keeps a package's documents (lintian takes a doc/ under share/doc/vold-krt
+# for a repeated path), so links between them lose their doc/ and ../ parts.
+foreach(page ${PROJECT_SOURCE_DIR}/README.md ${VOLD_KRT_DOC_PAGES})
+  get_filename_component(name ${page} NAME)
+  if(name MATCHES "[.]md$")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+    file(READ ${page} text)
+    string(REPLACE "](doc/" "](" text "${text}")
+    string(REPLACE "](../" "](" text "${text}")
+    file(WRITE ${PROJECT_BINARY_DIR}/doc-installed/${name} "${text}")
+    set(page ${PROJECT_BINARY_DIR}/doc-installed/${name})
+  endif()
+  install(FILES ${page} DESTINATION ${VOLD_KRT_DOCDIR})
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Options.txt ${PROJECT_SOURCE_DIR}/examples/VoldPack.hex
         DESTINATION ${VOLD_KRT_DOCDIR}/examples)
 if(VOLD_KRT_PAGE)
