@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace vold {
 namespace {
@@ -28,6 +30,76 @@ TEST(ParameterLines, OnlyTheLinesOfASummedFieldHaveAWeight) {
   }
   EXPECT_EQ(kParameterLines[13].weight + kParameterLines[14].weight + kParameterLines[15].weight,
             1u + 64u + 128u);
+}
+
+TEST(ParameterLines, FindTheLinesOfEachFieldTogether) {
+  size_t next = 1;
+  for (const ParameterField& field : kParameterFields) {
+    std::span<const ParameterLine> lines = LinesOf(field.field);
+    ASSERT_FALSE(lines.empty()) << field.field_name;
+    EXPECT_EQ(ParameterLineOf(next), &lines.front()) << field.field_name;
+    next += lines.size();
+    EXPECT_EQ(IsSummed(field.field), lines.size() > 1) << field.field_name;
+  }
+  EXPECT_EQ(next, kParameterLineCount + 1);
+}
+
+TEST(ParameterFields, FindEachFieldByItsName) {
+  for (const ParameterField& field : kParameterFields) {
+    ASSERT_NE(FieldNamed(field.field_name), nullptr) << field.field_name;
+    EXPECT_EQ(FieldNamed(field.field_name)->field, field.field);
+    EXPECT_EQ(&FieldInfoOf(field.field), &field);
+  }
+  EXPECT_EQ(FieldNamed("sourcecall"), nullptr);
+  EXPECT_EQ(FieldNamed(""), nullptr);
+  EXPECT_EQ(std::string(FieldOf(1)), "SourceCall");
+  EXPECT_EQ(std::string(FieldOf(16)), "Flags2");
+}
+
+// Each field is read and set as the bytes the image holds, through the
+// one member the table names.
+TEST(ParameterFields, ReadAndSetEachFieldAsItsBytes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"SourceCall", "N0CALL"},
+      {"SourceSsid", "\x09"},
+      {"DestinationCall", "AB    "},
+      {"DestinationSsid", "\xFF"},
+      {"Flags", "\x05"},
+      {"SuspendTime", "\x1E"},
+      {"MessageToCall", std::string("HOME\0\0\0\0\0\0", 10)},
+      {"ObjectName", "BEACON XY\x01"},
+      {"Flags2", "\xD7"},
+  };
+  ParameterSet p;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParameterField* field = FieldNamed(c.name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(FieldSize(field->field), c.bytes.size());
+    EXPECT_TRUE(SetFieldBytes(p, field->field, c.bytes));
+    EXPECT_EQ(FieldBytes(p, field->field), c.bytes);
+    // Too few or too many bytes change nothing.
+    EXPECT_FALSE(SetFieldBytes(p, field->field, c.bytes.substr(1)));
+    EXPECT_FALSE(SetFieldBytes(p, field->field, c.bytes + "x"));
+    EXPECT_EQ(FieldBytes(p, field->field), c.bytes);
+  }
+  // Each went to its own member.
+  ParameterSet expected;
+  expected.SourceCall = "N0CALL";
+  expected.SourceSsid = 9;
+  expected.DestinationCall = "AB    ";
+  expected.DestinationSsid = 255;
+  expected.Flags = 5;
+  expected.SuspendTime = 30;
+  expected.MessageToCall = {'H', 'O', 'M', 'E'};
+  expected.ObjectName = {'B', 'E', 'A', 'C', 'O', 'N', ' ', 'X', 'Y', 1};
+  expected.Flags2 = 215;
+  EXPECT_TRUE(p == expected);
+  // A call never set holds no bytes.
+  EXPECT_EQ(FieldBytes(ParameterSet{}, Field::kSourceCall), "");
 }
 
 }  // namespace

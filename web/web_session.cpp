@@ -84,7 +84,8 @@ bool FindParameterLines(const TextLine& name, ParameterLines& lines) {
   CapturedOutput unwanted;
   RunState state;
   state.ParameterFileName = name;
-  ReadParameters(state, [&](const RunState&, size_t file_line, size_t, const TextLine& line) {
+  ReadParameters(state, [&](const RunState&, size_t file_line, size_t, const TextLine& line,
+                            const LineValue&) {
     lines.texts.push_back(line.substr(1));
     lines.file_lines.push_back(file_line);
   });

@@ -1,27 +1,37 @@
 #include "image/patch_layout.h"
 
+#include <string>
+
 #include "image/hex_text.h"
+#include "params/parameter_lines.h"
 
 namespace vold {
 namespace {
 
 constexpr size_t kCellsPerLine = 8;
-constexpr size_t kFirstDataPosition = 10;  // data byte 0 of a record
-constexpr size_t kFlags2Position = 18;     // data byte 4 of the second line
+constexpr size_t kFirstDataPosition = 10;   // data byte 0 of a record
+constexpr size_t kSecondLinePosition = 18;  // data byte 4 of the second line
 
-// Where a field's bytes lie among the cells.
-struct CellRun {
-  size_t first;
-  size_t count;
+// Where each field's bytes lie: its FieldSize cells from `first_cell`, or,
+// for the one field outside the cells, data byte 4 of the second line.
+struct FieldPlace {
+  Field field;
+  size_t first_cell;
+  bool in_second_line = false;
 };
-constexpr CellRun kSuspendTimeCells{0, 1};
-constexpr CellRun kFlagsCells{1, 1};
-constexpr CellRun kSourceCallCells{6, kCallLength};
-constexpr CellRun kSourceSsidCells{12, 1};
-constexpr CellRun kDestinationCallCells{17, kCallLength};
-constexpr CellRun kDestinationSsidCells{23, 1};
-constexpr CellRun kMessageToCallCells{24, 10};
-constexpr CellRun kObjectNameCells{34, 10};
+constexpr FieldPlace kFieldPlaces[kFieldCount] = {
+    {Field::kSourceCall, 6},       {Field::kSourceSsid, 12}, {Field::kDestinationCall, 17},
+    {Field::kDestinationSsid, 23}, {Field::kFlags, 1},       {Field::kSuspendTime, 0},
+    {Field::kMessageToCall, 24},   {Field::kObjectName, 34}, {Field::kFlags2, 0, true},
+};
+
+// A field without its place is found here.
+constexpr bool PlacesInFieldOrder() {
+  for (size_t i = 0; i < kFieldCount; ++i)
+    if (kFieldPlaces[i].field != static_cast<Field>(i)) return false;
+  return true;
+}
+static_assert(PlacesInFieldOrder(), "kFieldPlaces gives every Field its place, in Field order");
 
 size_t CellSlot(size_t cell) {
   return 1 + cell / kCellsPerLine;
@@ -30,28 +40,17 @@ size_t CellPosition(size_t cell) {
   return kFirstDataPosition + 4 * (cell % kCellsPerLine);
 }
 
-template <typename Bytes>
-void PutBytes(std::array<int, kCellCount>& cells, CellRun run, const Bytes& bytes) {
-  for (size_t i = 0; i < run.count; ++i)
-    cells[run.first + i] = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
-}
-
-void PutByte(std::array<int, kCellCount>& cells, CellRun run, uint8_t value) {
-  cells[run.first] = value;
-}
-
 uint8_t ByteAt(const TextLine& line, size_t position) {
   if (line.size() < position + 1) return 0;
   return HexPairValue(line.substr(position - 1, 2));
 }
 
-uint8_t CellIn(const ImageLines& lines, size_t cell) {
-  return ByteAt(lines[CellSlot(cell)], CellPosition(cell));
-}
-
-template <typename Bytes>
-void TakeBytes(const ImageLines& lines, CellRun run, Bytes& bytes) {
-  for (size_t i = 0; i < run.count; ++i) bytes[i] = static_cast<char>(CellIn(lines, run.first + i));
+// The bytes `field` gives the image: a call never set gives 0 for each of
+// its characters.
+std::string ImageBytes(const ParameterSet& parameters, Field field) {
+  std::string bytes = FieldBytes(parameters, field);
+  bytes.resize(FieldSize(field), '\0');
+  return bytes;
 }
 
 }  // namespace
@@ -59,20 +58,23 @@ void TakeBytes(const ImageLines& lines, CellRun run, Bytes& bytes) {
 std::array<int, kCellCount> CellValues(const ParameterSet& parameters) {
   std::array<int, kCellCount> cells;
   cells.fill(-1);
-  PutByte(cells, kSuspendTimeCells, parameters.SuspendTime);
-  PutByte(cells, kFlagsCells, parameters.Flags);
-  PutBytes(cells, kSourceCallCells, parameters.SourceCall);
-  PutByte(cells, kSourceSsidCells, parameters.SourceSsid);
-  PutBytes(cells, kDestinationCallCells, parameters.DestinationCall);
-  PutByte(cells, kDestinationSsidCells, parameters.DestinationSsid);
-  PutBytes(cells, kMessageToCallCells, parameters.MessageToCall);
-  PutBytes(cells, kObjectNameCells, parameters.ObjectName);
+  for (const FieldPlace& place : kFieldPlaces) {
+    if (place.in_second_line) continue;
+    std::string bytes = ImageBytes(parameters, place.field);
+    for (size_t i = 0; i < bytes.size(); ++i)
+      cells[place.first_cell + i] = static_cast<uint8_t>(bytes[i]);
+  }
   return cells;
 }
 
 void PatchImageLines(RunState& state) {
   ImageLines& lines = state.Lines;
-  ReplaceAt(lines[0], kFlags2Position, ByteToHex(state.Parameters.Flags2));
+  // The second line first, then the cells in their order: on the short
+  // lines of an image that is not fit, where a pair goes depends on it.
+  for (const FieldPlace& place : kFieldPlaces)
+    if (place.in_second_line)
+      ReplaceAt(lines[0], kSecondLinePosition,
+                ByteToHex(FieldNumber(state.Parameters, place.field)));
   std::array<int, kCellCount> cells = CellValues(state.Parameters);
   for (size_t cell = 0; cell < kCellCount; ++cell) {
     if (cells[cell] < 0) continue;
@@ -84,17 +86,16 @@ void PatchImageLines(RunState& state) {
 
 ParameterSet ParametersInLines(const ImageLines& lines) {
   ParameterSet parameters;
-  parameters.Flags2 = ByteAt(lines[0], kFlags2Position);
-  parameters.SuspendTime = CellIn(lines, kSuspendTimeCells.first);
-  parameters.Flags = CellIn(lines, kFlagsCells.first);
-  parameters.SourceCall.resize(kCallLength);
-  TakeBytes(lines, kSourceCallCells, parameters.SourceCall);
-  parameters.SourceSsid = CellIn(lines, kSourceSsidCells.first);
-  parameters.DestinationCall.resize(kCallLength);
-  TakeBytes(lines, kDestinationCallCells, parameters.DestinationCall);
-  parameters.DestinationSsid = CellIn(lines, kDestinationSsidCells.first);
-  TakeBytes(lines, kMessageToCallCells, parameters.MessageToCall);
-  TakeBytes(lines, kObjectNameCells, parameters.ObjectName);
+  for (const FieldPlace& place : kFieldPlaces) {
+    std::string bytes(FieldSize(place.field), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      size_t cell = place.first_cell + i;
+      bytes[i] = static_cast<char>(place.in_second_line
+                                       ? ByteAt(lines[0], kSecondLinePosition)
+                                       : ByteAt(lines[CellSlot(cell)], CellPosition(cell)));
+    }
+    SetFieldBytes(parameters, place.field, bytes);
+  }
   return parameters;
 }
 

@@ -8,36 +8,32 @@
 namespace vold {
 namespace {
 
-std::string ValueUsed(const ParameterSet& p, size_t number, const TextLine& value) {
+// What line `number`, whose value is `used`, gives its field, once applied
+// to `p`.
+std::string ValueUsed(const ParameterSet& p, size_t number, const TextLine& used) {
   const ParameterLine* line = ParameterLineOf(number);
   if (line == nullptr) return "sets nothing";
-  if (line->weight != 0) return "adds " + std::to_string(AddendOf(number, value));
-  switch (line->field) {
-    case Field::kSourceCall:
-      return "gives " + Quoted(p.SourceCall);
-    case Field::kSourceSsid:
-      return "gives " + std::to_string(p.SourceSsid);
-    case Field::kDestinationCall:
-      return "gives " + Quoted(p.DestinationCall);
-    case Field::kDestinationSsid:
-      return "gives " + std::to_string(p.DestinationSsid);
-    case Field::kSuspendTime:
-      return "gives " + std::to_string(p.SuspendTime);
-    default:
-      return "gives " + Quoted(value);  // the texts, and what no field holds alone
+  if (line->weight != 0) return "adds " + std::to_string(AddendOf(number, used));
+  switch (KindOf(line->field)) {
+    case FieldKind::kNumber:
+      return "gives " + std::to_string(FieldNumber(p, line->field));
+    case FieldKind::kCall:
+      return "gives " + Quoted(FieldBytes(p, line->field));
+    case FieldKind::kText:
+      return "gives " + Quoted(used);  // without the 0 bytes that fill the field
   }
+  return "";
 }
 
-}  // namespace
-
-std::string ParameterLineReport(const RunState& state, size_t number, const TextLine& line) {
+// What parameter line `number` sets from `line` (">" included), once
+// applied to `state`.
+std::string ParameterLineReport(const RunState& state, size_t number, const TextLine& line,
+                                const LineValue& value) {
   std::string report = "parameter " + std::to_string(number);
   if (UseOf(number) != ValueUse::kNothing) report.append(", ").append(FieldOf(number));
   return report + ": " + Quoted(line.substr(1)) + " " +
-         ValueUsed(state.Parameters, number, ParameterValue(line));
+         ValueUsed(state.Parameters, number, value.used);
 }
-
-namespace {
 
 // The run's sink, or the check's own where the run has none, sending
 // diagnostics to the console while the check lasts and given back as it was
@@ -66,11 +62,11 @@ bool CheckParameters(RunState& state) {
   size_t findings_before = state.Diagnostics->findings;
   state.ShowParameters = true;
   state.ContinueRun = true;
-  ReadParameters(state,
-                 [](const RunState& state, size_t file_line, size_t number, const TextLine& line) {
-                   WriteLine(ConsoleOf(state.Diagnostics), FileName{state.ParameterFileName}, ":",
-                             file_line, ": ", ParameterLineReport(state, number, line));
-                 });
+  ReadParameters(state, [](const RunState& state, size_t file_line, size_t number,
+                           const TextLine& line, const LineValue& value) {
+    WriteLine(ConsoleOf(state.Diagnostics), FileName{state.ParameterFileName}, ":", file_line, ": ",
+              ParameterLineReport(state, number, line, value));
+  });
   return state.ContinueRun && state.Diagnostics->findings == findings_before;
 }
 

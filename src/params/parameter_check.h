@@ -8,13 +8,10 @@
 
 namespace vold {
 
-// What parameter line `number` sets from `line` (">" included), once
-// applied to `state`: 'parameter 1, SourceCall: "n0call" gives "N0CALL"'.
-std::string ParameterLineReport(const RunState& state, size_t number, const TextLine& line);
-
-// Reads ParameterFileName, printing for each parameter line
-// "NAME:LINE: " and its ParameterLineReport, the diagnostics in their
-// places, then the listing. True when the file gave no warning and no error.
+// Reads ParameterFileName, printing for each parameter line "NAME:LINE: "
+// and what the line sets ('parameter 1, SourceCall: "n0call" gives
+// "N0CALL"'), the diagnostics in their places, then the listing. True when
+// the file gave no warning and no error.
 bool CheckParameters(RunState& state);
 
 }  // namespace vold

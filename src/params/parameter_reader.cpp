@@ -19,19 +19,8 @@ namespace {
 // Windows editors begin UTF-8 files with it.
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-TextLine CallFrom(const TextLine& value) {
-  TextLine call = value.substr(0, kCallLength);
-  call.resize(kCallLength, ' ');
-  return call;
-}
-
 uint8_t NumberFrom(const TextLine& value, size_t characters_used) {
   return static_cast<uint8_t>(DigitsValue(value.substr(0, characters_used)));
-}
-
-void FillArray(TextBytes& bytes, const TextLine& value) {
-  size_t count = std::min(value.size(), bytes.size());
-  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(value[i]);
 }
 
 uint8_t FirstDigit(const TextLine& value) {
@@ -39,13 +28,61 @@ uint8_t FirstDigit(const TextLine& value) {
   return static_cast<uint8_t>(value[0] - '0');
 }
 
+// The number a kShortNumber, kWholeNumber or kFirstDigit value gives.
+uint8_t NumberRead(ValueUse use, const TextLine& used) {
+  switch (use) {
+    case ValueUse::kShortNumber:
+      return NumberFrom(used, kShortNumberLength);
+    case ValueUse::kWholeNumber:
+      return NumberFrom(used, kValueLimit);
+    case ValueUse::kFirstDigit:
+      return FirstDigit(used);
+    case ValueUse::kCall:
+    case ValueUse::kText:
+    case ValueUse::kNothing:
+      break;
+  }
+  return 0;
+}
+
+// The bytes that `used` gives the field of a line read as `use`, which sets
+// its field alone.
+std::string FieldBytesFrom(ValueUse use, const TextLine& used) {
+  std::string bytes = used;
+  switch (use) {
+    case ValueUse::kCall:
+      bytes.resize(kCallLength, ' ');
+      break;
+    case ValueUse::kText:
+      bytes.resize(TextBytes().size(), '\0');
+      break;
+    case ValueUse::kShortNumber:
+    case ValueUse::kWholeNumber:
+    case ValueUse::kFirstDigit:
+    case ValueUse::kNothing:
+      bytes.assign(1, static_cast<char>(NumberRead(use, used)));
+      break;
+  }
+  return bytes;
+}
+
+// Applies parameter line `number` (counted from 1), whose value is `used`;
+// numbers above 16 change nothing.
+void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& used) {
+  const ParameterLine* line = ParameterLineOf(number);
+  if (line == nullptr) return;
+  std::string bytes = FieldBytesFrom(line->use, used);
+  if (line->weight != 0)
+    bytes[0] = static_cast<char>(FieldNumber(parameters, line->field) + AddendOf(number, used));
+  SetFieldBytes(parameters, line->field, bytes);
+}
+
+// The fields that a line may leave as they were: a text its line fills only
+// in part, and a sum that its lines add to.
 void ResetParameters(ParameterSet& parameters) {
-  parameters.Flags = 0;
-  parameters.Flags2 = 0;
-  parameters.SourceSsid = 0;
-  parameters.DestinationSsid = 0;
-  parameters.MessageToCall.fill(0);
-  parameters.ObjectName.fill(0);
+  for (const ParameterField& field : kParameterFields)
+    if (field.cleared_before_reading)
+      SetFieldBytes(parameters, field.field, std::string(FieldSize(field.field), '\0'));
 }
 
 bool IsParameterLine(const TextLine& line) {
@@ -124,64 +161,17 @@ void WarnIfAny(const RunState& state, size_t file_line, size_t number, std::stri
 
 }  // namespace
 
-TextLine ParameterValue(const TextLine& line) {
-  TextLine value = TrimSpaces(UpperString(line.substr(1)));
-  if (value.size() > kValueLimit) value.resize(kValueLimit);
+LineValue ValueOfLine(const TextLine& line) {
+  LineValue value;
+  value.written = TrimSpaces(line.substr(1));
+  value.upper = UpperString(value.written);
+  value.used = value.upper.substr(0, kValueLimit);
   return value;
 }
 
-uint8_t NumberRead(ValueUse use, const TextLine& value) {
-  switch (use) {
-    case ValueUse::kShortNumber:
-      return NumberFrom(value, kShortNumberLength);
-    case ValueUse::kWholeNumber:
-      return NumberFrom(value, kValueLimit);
-    case ValueUse::kFirstDigit:
-      return FirstDigit(value);
-    default:
-      return 0;
-  }
-}
-
-unsigned AddendOf(size_t number, const TextLine& value) {
+unsigned AddendOf(size_t number, const TextLine& used) {
   const ParameterLine* line = ParameterLineOf(number);
-  return line == nullptr ? 0 : NumberRead(line->use, value) * line->weight;
-}
-
-void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value) {
-  const ParameterLine* line = ParameterLineOf(number);
-  if (line == nullptr) return;
-  uint8_t number_read = NumberRead(line->use, value);
-  auto add = [&](uint8_t& sum) { sum = static_cast<uint8_t>(sum + AddendOf(number, value)); };
-  switch (line->field) {
-    case Field::kSourceCall:
-      parameters.SourceCall = CallFrom(value);
-      break;
-    case Field::kDestinationCall:
-      parameters.DestinationCall = CallFrom(value);
-      break;
-    case Field::kSourceSsid:
-      parameters.SourceSsid = number_read;
-      break;
-    case Field::kDestinationSsid:
-      parameters.DestinationSsid = number_read;
-      break;
-    case Field::kSuspendTime:
-      parameters.SuspendTime = number_read;
-      break;
-    case Field::kMessageToCall:
-      FillArray(parameters.MessageToCall, value);
-      break;
-    case Field::kObjectName:
-      FillArray(parameters.ObjectName, value);
-      break;
-    case Field::kFlags:
-      add(parameters.Flags);
-      break;
-    case Field::kFlags2:
-      add(parameters.Flags2);
-      break;
-  }
+  return line == nullptr ? 0 : NumberRead(line->use, used) * line->weight;
 }
 
 void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
@@ -229,11 +219,11 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     }
     lines.Add(file_line);
     size_t number = lines.count;
-    TextLine value = ParameterValue(line);
-    ApplyParameter(state.Parameters, number, value);
-    if (observe) observe(state, file_line, number, line);
-    if (!invalid) WarnIfAny(state, file_line, number, ParameterLineWarning(number, line, cut));
-    WarnIfAny(state, file_line, number, sums.Add(number, value));
+    LineValue value = ValueOfLine(line);
+    ApplyParameter(state.Parameters, number, value.used);
+    if (observe) observe(state, file_line, number, line, value);
+    if (!invalid) WarnIfAny(state, file_line, number, ParameterLineWarning(number, value, cut));
+    WarnIfAny(state, file_line, number, sums.Add(number, value.used));
   }
   CtrlZTail tail = ReadToEnd(reader);
   Close(reader);

@@ -28,26 +28,26 @@ constexpr size_t kValueLimit = 9;
 // SSIDs and flags are read from the first two characters of their values.
 constexpr size_t kShortNumberLength = 2;
 
-// The value of a parameter line: without its leading ">", upper-cased,
-// trimmed of spaces and cut to 9 characters.
-TextLine ParameterValue(const TextLine& line);
-
-// The number a kShortNumber, kWholeNumber or kFirstDigit value gives.
-uint8_t NumberRead(ValueUse use, const TextLine& value);
+// The value of a parameter line, through the reader's steps, each taken
+// once for the reader, its warning and the check.
+struct LineValue {
+  TextLine written;  // the text after ">", trimmed of spaces
+  TextLine upper;    // `written` upper-cased
+  TextLine used;     // `upper` cut to 9 characters: what sets the field
+};
+LineValue ValueOfLine(const TextLine& line);
 
 // What a line of a summed field (Flags, Flags2) adds to its field before
-// the sum wraps around at 256; 0 for the other lines.
-unsigned AddendOf(size_t number, const TextLine& value);
-
-// Applies the value of parameter line `number` (counted from 1) to
-// `parameters`; numbers above 16 change nothing.
-void ApplyParameter(ParameterSet& parameters, size_t number, const TextLine& value);
+// the sum wraps around at 256, `used` being its LineValue::used; 0 for the
+// other lines.
+unsigned AddendOf(size_t number, const TextLine& used);
 
 // Called for each parameter line once it has been applied, before its
 // warning: the line's number in the file (from 1), its number among the
-// parameter lines (from 1) and the line itself, ">" included.
-using ParameterLineObserver = std::function<void(const RunState& state, size_t file_line,
-                                                 size_t number, const TextLine& line)>;
+// parameter lines (from 1), the line itself, ">" included, and its value.
+using ParameterLineObserver =
+    std::function<void(const RunState& state, size_t file_line, size_t number, const TextLine& line,
+                       const LineValue& value)>;
 
 // Reads ParameterFileName into Parameters, prints its progress or error
 // line, clears ContinueRun on a missing file or a wrong count, and lists the

@@ -192,9 +192,9 @@ std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
 
 }  // namespace
 
-std::string ParameterLineWarning(size_t number, const TextLine& line, bool cut) {
-  TextLine shown = TrimSpaces(line.substr(1));
-  TextLine upper = UpperString(shown);
+std::string ParameterLineWarning(size_t number, const LineValue& value, bool cut) {
+  const TextLine& shown = value.written;
+  const TextLine& upper = value.upper;
   // A summed field's lines each give one value of it.
   Warning warning{FieldOf(number), shown, {}};
   const ParameterLine* parameter_line = ParameterLineOf(number);
@@ -238,12 +238,10 @@ std::string LookAlikeLineWarning(const TextLine& line) {
 
 std::string SumWarning(Field field, unsigned sum) {
   if (sum <= kByteLimit) return "";
-  const char* name = "";
+  const char* name = FieldInfoOf(field).field_name;
   std::vector<std::string> weights;
   bool all_one = true;
-  for (const ParameterLine& line : kParameterLines) {
-    if (line.field != field || line.weight == 0) continue;
-    name = line.field_name;
+  for (const ParameterLine& line : LinesOf(field)) {
     weights.push_back(std::to_string(line.weight));
     all_one = all_one && line.weight == 1;
   }

@@ -12,15 +12,16 @@
 #include <string>
 
 #include "params/parameter_lines.h"
+#include "params/parameter_reader.h"
 #include "run/run_state.h"
 #include "run/text_files.h"
 
 namespace vold {
 
-// The warning for parameter line `number` (counted from 1), `line` holding
-// its ">"; empty when the reader uses the value as written.
-// `cut` tells that the line was longer than the 255 bytes it keeps.
-std::string ParameterLineWarning(size_t number, const TextLine& line, bool cut = false);
+// The warning for parameter line `number` (counted from 1), whose value is
+// `value`; empty when the reader uses the value as written. `cut` tells
+// that the line was longer than the 255 bytes it keeps.
+std::string ParameterLineWarning(size_t number, const LineValue& value, bool cut = false);
 
 // The warning for a line that is not a parameter line but looks like one:
 // its ">" comes after nothing but blanks and tabs. Empty for other lines.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr unsigned kShortNumberMaximum = 99;  // two digits
 constexpr unsigned kDigitMaximum = 9;
+constexpr unsigned kByteLimit = 255;
 
 const char* const kHeading[] = {
     "Parameter file for vold_krt: sixteen lines starting with \">\", in this order.",
@@ -20,10 +22,10 @@ const char* const kHeading[] = {
     "",
 };
 
-// The bytes up to the first 0 byte: what a parameter line gives them from.
-TextLine TextBefore0(const TextBytes& bytes) {
-  std::string_view text = AsText(bytes);
-  return TextLine(text.substr(0, std::min(text.find('\0'), text.size())));
+// The bytes up to the first 0 byte of a text field: what a parameter line
+// gives it from.
+TextLine TextBefore0(std::string_view bytes) {
+  return TextLine(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
 }
 
 // Bytes the reader would change (lower-case letters) or that end a line or
@@ -45,16 +47,33 @@ std::string CallReason(const char* field, const TextLine& call) {
   return reason.empty() ? "" : std::string(field) + " " + Quoted(call) + " " + reason;
 }
 
-std::string SsidReason(const char* field, uint8_t ssid) {
-  if (ssid <= kShortNumberMaximum) return "";
-  return std::string(field) + " is " + std::to_string(ssid) + ", more than 99";
+// The highest number a line read as `use` gives.
+unsigned MostOf(ValueUse use) {
+  switch (use) {
+    case ValueUse::kShortNumber:
+      return kShortNumberMaximum;
+    case ValueUse::kFirstDigit:
+      return kDigitMaximum;
+    case ValueUse::kWholeNumber:
+    case ValueUse::kCall:
+    case ValueUse::kText:
+    case ValueUse::kNothing:
+      break;
+  }
+  return kByteLimit;
 }
 
-std::string TextReason(const char* field, const TextBytes& bytes) {
-  TextLine text = TextBefore0(bytes);
-  std::string_view all = AsText(bytes);
+std::string NumberReason(const char* field, uint8_t number, ValueUse use) {
+  if (number <= MostOf(use)) return "";
+  return std::string(field) + " is " + std::to_string(number) + ", more than " +
+         std::to_string(MostOf(use));
+}
+
+// `all` being the field's ten bytes.
+std::string TextReason(const char* field, std::string_view all) {
+  TextLine text = TextBefore0(all);
   std::string reason;
-  if (bytes.back() != 0) {
+  if (all.back() != 0) {
     reason = "has a 10th byte that is not 0";
   } else if (all.find_first_not_of('\0', text.size()) != std::string_view::npos) {
     reason = "has a text byte after a 0 byte";
@@ -76,16 +95,11 @@ std::string TextReason(const char* field, const TextBytes& bytes) {
 // different weights (Flags2) take as much as they can, the highest weight
 // first.
 std::vector<unsigned> SumNumbers(Field field, uint8_t sum) {
-  std::vector<const ParameterLine*> lines;
-  for (const ParameterLine& line : kParameterLines)
-    if (line.field == field) lines.push_back(&line);
+  std::span<const ParameterLine> lines = LinesOf(field);
   std::vector<unsigned> numbers(lines.size(), 0);
-  auto most = [&](size_t i) {
-    return lines[i]->use == ValueUse::kFirstDigit ? kDigitMaximum : kShortNumberMaximum;
-  };
   unsigned rest = sum;
   bool all_one = std::all_of(lines.begin(), lines.end(),
-                             [](const ParameterLine* line) { return line->weight == 1; });
+                             [](const ParameterLine& line) { return line.weight == 1; });
   if (all_one) {
     for (size_t i = 0; i < lines.size() && i < 8; ++i) {
       numbers[i] = rest & (1u << i);
@@ -95,27 +109,43 @@ std::vector<unsigned> SumNumbers(Field field, uint8_t sum) {
   std::vector<size_t> order(lines.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return lines[a]->weight > lines[b]->weight; });
+                   [&](size_t a, size_t b) { return lines[a].weight > lines[b].weight; });
   for (size_t i : order) {
-    unsigned added = std::min(rest / lines[i]->weight, most(i) - numbers[i]);
+    unsigned added = std::min(rest / lines[i].weight, MostOf(lines[i].use) - numbers[i]);
     numbers[i] += added;
-    rest -= added * lines[i]->weight;
+    rest -= added * lines[i].weight;
   }
   if (rest != 0) return {};
   return numbers;
 }
 
-std::string Flags2Reason(uint8_t flags2) {
-  if (!SumNumbers(Field::kFlags2, flags2).empty()) return "";
-  // The digit of weight 1 must give what the higher weights leave: the
-  // bits below the next weight.
+// Why no lines of the summed field give `sum`. Only Flags2 has a sum that
+// its lines cannot give: its line of weight 1 must give what the higher
+// weights leave, the bits below the next weight, from one digit.
+std::string SumReason(Field field, uint8_t sum) {
+  if (!SumNumbers(field, sum).empty()) return "";
   unsigned next_weight = 256;
-  for (const ParameterLine& line : kParameterLines)
-    if (line.field == Field::kFlags2 && line.weight > 1)
-      next_weight = std::min(next_weight, line.weight);
-  return "Flags2 is " + std::to_string(flags2) + ", whose low " +
-         CountWord(static_cast<size_t>(std::countr_zero(next_weight))) + " bits give " +
-         std::to_string(flags2 % next_weight) + ", more than " + std::to_string(kDigitMaximum);
+  for (const ParameterLine& line : LinesOf(field))
+    if (line.weight > 1) next_weight = std::min(next_weight, line.weight);
+  return std::string(FieldInfoOf(field).field_name) + " is " + std::to_string(sum) +
+         ", whose low " + CountWord(static_cast<size_t>(std::countr_zero(next_weight))) +
+         " bits give " + std::to_string(sum % next_weight) + ", more than " +
+         std::to_string(kDigitMaximum);
+}
+
+// Why no line of the file gives `field` as `p` holds it.
+std::string FieldReason(const ParameterSet& p, Field field) {
+  const char* name = FieldInfoOf(field).field_name;
+  switch (KindOf(field)) {
+    case FieldKind::kCall:
+      return CallReason(name, FieldBytes(p, field));
+    case FieldKind::kText:
+      return TextReason(name, FieldBytes(p, field));
+    case FieldKind::kNumber:
+      return IsSummed(field) ? SumReason(field, FieldNumber(p, field))
+                             : NumberReason(name, FieldNumber(p, field), LinesOf(field)[0].use);
+  }
+  return "";
 }
 
 TextLine CallText(const TextLine& call) {
@@ -123,55 +153,44 @@ TextLine CallText(const TextLine& call) {
   return end == TextLine::npos ? TextLine() : call.substr(0, end + 1);
 }
 
-// The text of a line of a field that one line sets alone.
+// The text of the line of a field that one line sets alone.
 TextLine TextOfField(const ParameterSet& p, Field field) {
-  switch (field) {
-    case Field::kSourceCall:
-    case Field::kDestinationCall:
-      return CallText(field == Field::kSourceCall ? p.SourceCall : p.DestinationCall);
-    case Field::kMessageToCall:
-    case Field::kObjectName:
-      return TextBefore0(field == Field::kMessageToCall ? p.MessageToCall : p.ObjectName);
-    case Field::kSourceSsid:
-      return std::to_string(p.SourceSsid);
-    case Field::kDestinationSsid:
-      return std::to_string(p.DestinationSsid);
-    default:
-      return std::to_string(p.SuspendTime);
+  std::string bytes = FieldBytes(p, field);
+  switch (KindOf(field)) {
+    case FieldKind::kCall:
+      return CallText(bytes);
+    case FieldKind::kText:
+      return TextBefore0(bytes);
+    case FieldKind::kNumber:
+      return std::to_string(FieldNumber(p, field));
   }
+  return "";
+}
+
+// The texts after ">" of the sixteen parameter lines that give
+// `parameters`, for a set without an UnwritableReason.
+std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet& p) {
+  std::array<TextLine, kParameterLineCount> texts;
+  for (const ParameterField& field : kParameterFields) {
+    std::span<const ParameterLine> lines = LinesOf(field.field);
+    size_t first = static_cast<size_t>(lines.data() - kParameterLines);
+    if (!IsSummed(field.field)) {
+      texts[first] = TextOfField(p, field.field);
+      continue;
+    }
+    std::vector<unsigned> numbers = SumNumbers(field.field, FieldNumber(p, field.field));
+    for (size_t i = 0; i < lines.size(); ++i)
+      texts[first + i] = std::to_string(i < numbers.size() ? numbers[i] : 0);
+  }
+  return texts;
 }
 
 }  // namespace
 
 std::string UnwritableReason(const ParameterSet& p) {
-  for (const std::string& reason :
-       {CallReason("SourceCall", p.SourceCall), SsidReason("SourceSsid", p.SourceSsid),
-        CallReason("DestinationCall", p.DestinationCall),
-        SsidReason("DestinationSsid", p.DestinationSsid),
-        TextReason("MessageToCall", p.MessageToCall), TextReason("ObjectName", p.ObjectName),
-        Flags2Reason(p.Flags2)})
-    if (!reason.empty()) return reason;
+  for (const ParameterField& field : kParameterFields)
+    if (std::string reason = FieldReason(p, field.field); !reason.empty()) return reason;
   return "";
-}
-
-std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet& p) {
-  std::array<TextLine, kParameterLineCount> texts;
-  std::vector<unsigned> sums[kFieldCount];
-  for (Field summed : {Field::kFlags, Field::kFlags2})
-    sums[static_cast<size_t>(summed)] =
-        SumNumbers(summed, summed == Field::kFlags ? p.Flags : p.Flags2);
-  size_t taken[kFieldCount] = {};
-  for (size_t i = 0; i < kParameterLineCount; ++i) {
-    const ParameterLine& line = kParameterLines[i];
-    size_t field = static_cast<size_t>(line.field);
-    if (line.weight == 0) {
-      texts[i] = TextOfField(p, line.field);
-    } else {
-      size_t at = taken[field]++;
-      texts[i] = std::to_string(at < sums[field].size() ? sums[field][at] : 0);
-    }
-  }
-  return texts;
 }
 
 std::string ParameterFileText(const ParameterSet& parameters) {

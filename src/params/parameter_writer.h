@@ -21,10 +21,6 @@ namespace vold {
 // must be 6 characters long, as every call read from a file or an image is.
 std::string UnwritableReason(const ParameterSet& parameters);
 
-// The texts after ">" of the sixteen parameter lines that give
-// `parameters`, for a set without an UnwritableReason.
-std::array<TextLine, kParameterLineCount> ParameterLineTexts(const ParameterSet& parameters);
-
 // The whole file: a heading, and before each parameter line a comment line
 // naming what it sets; every line ends in CR LF.
 std::string ParameterFileText(const ParameterSet& parameters);
