@@ -27,7 +27,7 @@
 
 #include "image/hex_text.h"
 #include "run/run_state.h"
-#include "run/text_files.h"
+#include "run/text_reader.h"
 
 namespace vold {
 

@@ -11,8 +11,9 @@
 #include <string_view>
 
 #include "image/hex_text.h"
+#include "run/ctrl_z_tail.h"
+#include "run/named_text.h"
 #include "run/run_state.h"
-#include "run/text_files.h"
 
 namespace vold {
 

@@ -5,6 +5,7 @@
 #include "image/image_capture.h"
 #include "image/image_reasons.h"
 #include "run/diagnostics.h"
+#include "run/text_files.h"
 
 namespace vold {
 namespace {

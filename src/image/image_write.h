@@ -16,7 +16,8 @@
 #include <cstddef>
 
 #include "run/run_state.h"
-#include "run/text_files.h"
+#include "run/text_reader.h"
+#include "run/text_writer.h"
 
 namespace vold {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "run/run_state.h"
-#include "run/text_files.h"
+#include "run/text_writer.h"
 
 namespace vold {
 

@@ -13,8 +13,8 @@
 
 #include "params/parameter_lines.h"
 #include "params/parameter_reader.h"
+#include "run/ctrl_z_tail.h"
 #include "run/run_state.h"
-#include "run/text_files.h"
 
 namespace vold {
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "run/console.h"
+
 namespace vold {
 
 const char* SeverityWord(Severity severity) {

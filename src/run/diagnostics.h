@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/text_files.h"
+#include "run/text_writer.h"
 
 namespace vold {
 

@@ -1,0 +1,32 @@
+// Writing a file so that nothing is lost: a writer opened here writes into
+// a new temporary file beside its target, and only Close puts it in the
+// target's place, by rename. A writer that was never closed, or whose file
+// could not be put in place, removes its temporary file, also as a failure
+// unwinds, and the target stays as it was.
+#ifndef VOLD_KRT_RUN_ATOMIC_WRITER_H_
+#define VOLD_KRT_RUN_ATOMIC_WRITER_H_
+
+#include "run/run_state.h"
+#include "run/text_writer.h"
+
+namespace vold {
+
+// Creates a new empty temporary file beside the file `name` leads to (the
+// file itself, or where a symbolic link leads). Fails, with the reason in
+// `writer.failure`, when it cannot be created or when `name` is a
+// directory, a dangling link or not a regular file, which is never opened.
+bool OpenForWriting(TextWriter& writer, const TextLine& name);
+// Tells a writer just opened by OpenForWriting that its file will hold
+// about `length` bytes, so that a file system that grows a file by moving
+// its bytes can make room at once (platform::ReserveStorage). The file
+// holds what was written all the same.
+void ExpectLength(TextWriter& writer, unsigned long long length);
+// Flushes the written bytes to the disk and puts the file in its target's
+// place. Write and sync failures throw; false when the file could not be put
+// in place, in which case the target is unchanged, `writer.failure` says
+// why, and the temporary file goes with the writer.
+bool Close(TextWriter& writer);
+
+}  // namespace vold
+
+#endif  // VOLD_KRT_RUN_ATOMIC_WRITER_H_
