@@ -264,6 +264,45 @@ TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) 
   }
 }
 
+// A value the device cannot use as written blocks its use: a number that is
+// not only digits or is above what its line holds, an SSID above 15, a call
+// an AX.25 address cannot carry as written. A text cut or stored with odd
+// bytes, and an empty value, do not.
+TEST(ReadParameters, MarksTheWarningsOfValuesTheDeviceCannotUseAsWritten) {
+  const std::tuple<size_t, std::string, bool> cases[] = {
+      {2, "16", true},
+      {2, "x", true},
+      {2, "150", true},
+      {11, "ten", true},
+      {11, "300", true},
+      {14, "A", true},
+      {14, "12", true},
+      {5, "1x", true},
+      {1, "N0CALL-7", true},
+      {1, "N0/CAL", true},
+      {1, "N0CALLXY", true},
+      {3, "Ã", true},
+      {3, "", false},
+      {12, "HELLO WORLD", false},
+      {12, "MÃNCHEN", false},
+      {13, "a	b", false},
+  };
+  for (const auto& [line, value, blocks] : cases) {
+    SCOPED_TRACE(value);
+    Outcome outcome = Read(FileOf(With(line, value)));
+    ASSERT_EQ(outcome.diagnostics.size(), 1u);
+    EXPECT_EQ(outcome.diagnostics[0].blocks_use, blocks);
+  }
+  // A sum the device cannot hold blocks its field.
+  std::vector<std::string> values = Defaults();
+  for (size_t i = 4; i < 10; ++i) values[i] = "99";
+  Outcome outcome = Read(FileOf(values));
+  ASSERT_EQ(outcome.diagnostics.size(), 1u);
+  EXPECT_TRUE(outcome.diagnostics[0].blocks_use);
+  EXPECT_TRUE(Read(FileOf(Defaults())).diagnostics.empty());
+  EXPECT_FALSE(Read(" >x\r\n" + FileOf(Defaults())).diagnostics.at(0).blocks_use);
+}
+
 TEST(ReadParameters, WarnsWhenTheFlagsSumsWrapAround) {
   std::vector<std::string> values = Defaults();
   for (size_t i = 4; i < 10; ++i) values[i] = "99";

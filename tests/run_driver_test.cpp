@@ -19,7 +19,7 @@ struct CommandLineCase {
   bool show;
 };
 
-TEST(ParseCommandLine, FillsNamesAndFlagFromDefaultsAndArguments) {
+TEST(RunDriver, FillsNamesAndFlagFromDefaultsAndArguments) {
   const CommandLineCase cases[] = {
       {{}, "Options.txt", "VoldPack.hex", "Vold_KRT.hex", false},
       {{"/v"}, "Options.txt", "VoldPack.hex", "Vold_KRT.hex", true},
@@ -36,15 +36,22 @@ TEST(ParseCommandLine, FillsNamesAndFlagFromDefaultsAndArguments) {
       {{"/v", "--", "a.hex", "--"}, "Options.txt", "a.hex", "--", true},
       {{"p.txt", "--", "s.hex"}, "p.txt", "s.hex", "Vold_KRT.hex", false},
   };
+  test::TempDir dir;
   for (const CommandLineCase& c : cases) {
     RunState state;
-    ParseCommandLine(state, c.arguments);
+    test::RunInProcess(dir.path, c.arguments, [&](const RunState& ended) {
+      state.ParameterFileName = ended.ParameterFileName;
+      state.SourceImageName = ended.SourceImageName;
+      state.TargetImageName = ended.TargetImageName;
+      state.ShowParameters = ended.ShowParameters;
+    });
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     EXPECT_EQ(state.ParameterFileName, c.parameter_file);
     EXPECT_EQ(state.SourceImageName, c.source);
     EXPECT_EQ(state.TargetImageName, c.target);
     EXPECT_EQ(state.ShowParameters, c.show);
   }
+  EXPECT_TRUE(dir.Names().empty());
 }
 
 TEST(RunDriver, MissingParameterFileEndsWithErrorAndClosingLineAndStatusOne) {

@@ -248,11 +248,13 @@ RunResult RunBinary(const std::string& directory, const std::vector<std::string>
   return result;
 }
 
-RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments) {
+RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                       const RunEndObserver& ended) {
   WorkingIn working(directory);
   RunResult result;
   CapturedOutput captured;
-  result.status = RunDriver(arguments);
+  DiagnosticSink sink;
+  result.status = RunDriver(arguments, sink, platform::NativeCommandLineStyle(), ended);
   result.output = captured.output;
   result.errors = captured.errors;
   return result;

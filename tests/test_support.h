@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run/diagnostics.h"
+#include "run/run_driver.h"
 #include "run/run_state.h"
 #include "run/text_files.h"
 
@@ -114,7 +115,9 @@ struct RunResult {
 RunResult RunBinary(const std::string& directory, const std::vector<std::string>& arguments,
                     const std::string& output_path = "", const std::string& prelude = "");
 // Runs the driver in this process in `directory`, the console captured.
-RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments);
+// With `ended`, told the state the run ends with (RunDriver).
+RunResult RunInProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                       const RunEndObserver& ended = {});
 
 // The lines of `errors` but those about what an AX.25 address carries
 // (a call's characters, an SSID above 15): warnings about the radio

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "params/parameter_writer.h"
 #include "test_support.h"
+#include "web/page_view.h"
 
 namespace vold::web {
 namespace {
@@ -97,7 +99,7 @@ TEST_F(WebSession, FieldsMakeAParameterFileThatGivesThemBack) {
   fields[11] = ">HOME";
   fields[12] = "";
   fields[13] = std::string("\xe4\t\x01", 3);
-  ASSERT_TRUE(StoreFile("Options.txt", ParameterFileOf(fields)));
+  ASSERT_TRUE(StoreFile("Options.txt", ParameterFileText(fields)));
   ParameterLines lines;
   ASSERT_TRUE(FindParameterLines("Options.txt", lines));
   EXPECT_EQ(FieldTextsOf(lines), fields);
@@ -131,44 +133,6 @@ TEST(WebSessionFields, TextsWithALineEndOrCtrlZCannotStandOnAParameterLine) {
   for (const char* text : {"a\rb", "a\nb", "a\x1a"}) EXPECT_FALSE(FitsOnOneLine(text)) << text;
 }
 
-TEST(WebSessionDiagnostics, WarningsGoToTheFieldOfTheParameterLineTheyAreAbout) {
-  using K = DiagnosticKind;
-  using S = Severity;
-  const std::vector<Diagnostic> diagnostics = {
-      {K::kAtLine, S::kWarning, "p.txt", 2, 1,
-       "call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used"},
-      {K::kAtLine, S::kWarning, "p.txt", 5, 3, "odd"},
-      {K::kAtLine, S::kError, "p.txt", 5, 0, "the file holds 3 parameter lines"},  // the file
-      {K::kAtLine, S::kWarning, "p.txt", 3, 0, "looks like a parameter line"},     // no parameter
-      {K::kErrorLine, S::kError, "", 0, 0, "Wrong parameters"},
-      {K::kMessage, S::kError, "", 0, 0, "3 parameter lines found; 16 are needed"},
-      {K::kHint, S::kError, "", 0, 0, "see vold_krt --help"},  // of no use on the page
-  };
-  SortedDiagnostics sorted = SortDiagnostics(diagnostics);
-  EXPECT_EQ(sorted.by_position[0],
-            "warning: call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used\r\n");
-  EXPECT_EQ(sorted.by_position[1], "");
-  EXPECT_EQ(sorted.by_position[2], "warning: odd\r\n");
-  EXPECT_EQ(sorted.others,
-            "p.txt:5: error: the file holds 3 parameter lines\r\n"
-            "p.txt:3: warning: looks like a parameter line\r\n"
-            "** ERROR: Wrong parameters\r\n"
-            "vold_krt: 3 parameter lines found; 16 are needed\r\n");
-}
-
-TEST(WebSessionDiagnostics, BeyondTheSixteenthParameterLineBelongToNoField) {
-  const std::vector<Diagnostic> diagnostics = {
-      {DiagnosticKind::kAtLine, Severity::kError, "p.txt", 17, 0, "a 17th parameter line"},
-      {DiagnosticKind::kAtLine, Severity::kWarning, "p.txt", 16, 16, "w"},
-      {DiagnosticKind::kAtLine, Severity::kWarning, "p.txt", 18, 17, "x"},
-  };
-  SortedDiagnostics sorted = SortDiagnostics(diagnostics);
-  EXPECT_EQ(sorted.by_position[15], "warning: w\r\n");
-  EXPECT_EQ(sorted.others,
-            "p.txt:17: error: a 17th parameter line\r\n"
-            "p.txt:18: warning: x\r\n");
-}
-
 TEST(WebSessionDiagnostics, ARunGivesItsDiagnosticsAsValues) {
   test::TempDir dir;
   test::WorkingIn working(dir.path);
@@ -184,37 +148,14 @@ TEST(WebSessionDiagnostics, ARunGivesItsDiagnosticsAsValues) {
   EXPECT_EQ(warning.line, 1u);
   EXPECT_EQ(warning.parameter, 1u);
   EXPECT_NE(run.output.find("p.txt:1: warning: " + warning.text + "\r\n"), std::string::npos);
-  SortedDiagnostics sorted = SortDiagnostics(run.diagnostics);
-  EXPECT_EQ(sorted.by_position[0], "warning: " + warning.text + "\r\n");
-  EXPECT_EQ(sorted.others, "");
+  EXPECT_EQ(PlaceOf(warning), Place::kField);
   EXPECT_EQ(RunCaptured({"--check", "missing.txt"}).diagnostics.front().kind,
             DiagnosticKind::kErrorLine);
   RunOutput extra = RunCaptured({"--check", "p.txt", "extra"});
   ASSERT_EQ(extra.diagnostics.size(), 2u);
   EXPECT_EQ(extra.diagnostics[0].kind, DiagnosticKind::kHint);  // for a terminal only
   EXPECT_EQ(extra.reasons, DiagnosticLine(extra.diagnostics[0]) + "\r\n");
-  EXPECT_EQ(SortDiagnostics(extra.diagnostics).others, "");
-}
-
-TEST(WebSessionDiagnostics, GoToThePageAsJsonWithTheirPrintedForm) {
-  using K = DiagnosticKind;
-  using S = Severity;
-  const std::vector<Diagnostic> diagnostics = {
-      {K::kAtLine, S::kWarning, "p.txt", 2, 1, "call \"A\\B\" holds \x01 and \xC3\x89"},
-      {K::kErrorLine, S::kError, "", 0, 0, "Wrong parameters"},
-      {K::kHint, S::kWarning, "", 0, 0, "see vold_krt --help"},
-  };
-  EXPECT_EQ(DiagnosticsJson({}), "[]");
-  EXPECT_EQ(DiagnosticsJson(diagnostics),
-            "[{\"severity\":\"warning\",\"kind\":\"line\",\"file\":\"p.txt\",\"line\":2,"
-            "\"parameter\":1,\"text\":\"call \\\"A\\\\B\\\" holds \\u0001 and \xC3\x89\","
-            "\"printed\":\"p.txt:2: warning: call \\\"A\\\\B\\\" holds \\u0001 and \xC3\x89\"},"
-            "{\"severity\":\"error\",\"kind\":\"error line\",\"file\":\"\",\"line\":0,"
-            "\"parameter\":0,\"text\":\"Wrong parameters\",\"printed\":\"** ERROR: Wrong "
-            "parameters\"},"
-            "{\"severity\":\"warning\",\"kind\":\"hint\",\"file\":\"\",\"line\":0,"
-            "\"parameter\":0,\"text\":\"see vold_krt --help\",\"printed\":\"vold_krt: see "
-            "vold_krt --help\"}]");
+  EXPECT_EQ(PlaceOf(extra.diagnostics[0]), Place::kNowhere);
 }
 
 // What an inspection finds is what a run wrote: the listing and the
@@ -251,32 +192,6 @@ TEST_F(WebSession, ValuesNoParameterFileGivesAreSaidAsExtractSaysThem) {
   EXPECT_EQ(values.parameter_file, "");
   EXPECT_EQ("vold_krt: " + values.unextractable + "\r\n",
             DiagnosticLine(extracted.diagnostics.front()) + "\r\n");
-}
-
-TEST(WebSessionDownloadName, TakesOnlyNamesEverySystemTakesForAFile) {
-  for (const char* name : {"", "Vold_KRT.hex", "device 1.hex", "n0call-9.HEX", "CONFIG.hex",
-                           "COM10.hex", "x.y.z", "\xC3\x89t\xC3\xA9.hex", ".hex"})
-    EXPECT_EQ(DownloadNameFault(name), "") << name;
-  const std::pair<std::string, std::string> refused[] = {
-      {"dev/1.hex", "a file name cannot hold \"/\""},
-      {"dev\\1.hex", "a file name cannot hold \"\\\""},
-      {"1?.hex", "a file name cannot hold \"?\""},
-      {"a<b", "a file name cannot hold \"<\""},
-      {"c:d", "a file name cannot hold \":\""},
-      {"x|y", "a file name cannot hold \"|\""},
-      {"\"q\"", "a file name cannot hold \"\"\""},
-      {"star*", "a file name cannot hold \"*\""},
-      {"tab\there", "a file name cannot hold a control character"},
-      {"image.", "a file name cannot end in a dot or a blank"},
-      {"image.hex ", "a file name cannot end in a dot or a blank"},
-      {"CON", "Windows keeps this name for a device, whatever its extension"},
-      {"nul.hex", "Windows keeps this name for a device, whatever its extension"},
-      {"Com1.hex", "Windows keeps this name for a device, whatever its extension"},
-      {"LPT9", "Windows keeps this name for a device, whatever its extension"},
-      {"aux .txt", "Windows keeps this name for a device, whatever its extension"},
-      {std::string(256, 'a'), "a file name can take at most 255 characters"},
-  };
-  for (const auto& [name, fault] : refused) EXPECT_EQ(DownloadNameFault(name), fault) << name;
 }
 
 }  // namespace

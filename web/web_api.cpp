@@ -1,16 +1,11 @@
 // The functions the page's script calls. They only pass bytes between the
-// script and the session (web_session.h): the script fills input slots,
-// calls one function, and reads the output slots it filled.
+// script and the session (web_session.h, page_view.h): the script fills
+// input slots, calls one function, and reads the output slots it filled.
+// Which slot holds what, the module tells the script (vold_web_slots), so
+// that the script keeps no copy of the numbers.
 //
-// Input slots: 1 to 16 the parameter fields, kNameSlot a file name,
-// kArgumentsSlot a command line (each argument ended by a byte 0). Files go
-// in and out through the module's file system, in the current folder.
-// Output slots: kMainOutput the bytes asked for (standard output of a run,
-// or a file), kReasonsOutput standard error of a run, 1 to 16 what belongs
-// to each parameter field, or for a run kTargetNameOutput,
-// kDiagnosticsOutput the diagnostics of a run or check (DiagnosticsJson),
-// and kListingOutput, kExtractedOutput and kUnextractableOutput what
-// ValuesOf gives of the image lines a run ended with.
+// Files go in and out through the module's file system, in the current
+// folder.
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,32 +16,44 @@
 
 #include "params/parameter_lines.h"
 #include "params/parameter_listing.h"
-#include "run/run_driver.h"
+#include "params/parameter_writer.h"
+#include "web/page_view.h"
 #include "web/web_session.h"
 
 namespace {
 
+using vold::kParameterLineCount;
 using vold::web::FieldTexts;
 using vold::web::ParameterLines;
 
-constexpr int kNameSlot = 17;
-constexpr int kArgumentsSlot = 19;
+// Input slots: 1 to 16 the parameter fields, then a file name, then a
+// command line (each argument ended by a byte 0).
+constexpr int kFirstField = 1;
+constexpr int kNameSlot = kFirstField + kParameterLineCount;
+constexpr int kArgumentsSlot = kNameSlot + 1;
+// Output slots: the bytes asked for (standard output of a run, or a file);
+// 1 to 16 what belongs to each field; then standard error of a run, the
+// diagnostics of a run or check (DiagnosticsJson), the name of a run's
+// target, what ValuesOf gives of the image lines a run ended with, and
+// what the fields give (FieldsJson).
 constexpr int kMainOutput = 0;
-constexpr int kTargetNameOutput = 1;
-constexpr int kListingOutput = 2;
-constexpr int kExtractedOutput = 3;
-constexpr int kUnextractableOutput = 4;
-constexpr int kReasonsOutput = 17;
-constexpr int kDiagnosticsOutput = 18;
-constexpr int kSlotCount = 20;
+constexpr int kReasonsOutput = kFirstField + kParameterLineCount;
+constexpr int kDiagnosticsOutput = kReasonsOutput + 1;
+constexpr int kTargetNameOutput = kDiagnosticsOutput + 1;
+constexpr int kListingOutput = kTargetNameOutput + 1;
+constexpr int kExtractedOutput = kListingOutput + 1;
+constexpr int kUnextractableOutput = kExtractedOutput + 1;
+constexpr int kFieldsOutput = kUnextractableOutput + 1;
+constexpr int kSlotCount = kFieldsOutput + 1;
 
 // The folder the page's files live in, as a user's files would.
 constexpr char kWorkFolder[] = "/vold_krt";
 
 std::array<std::string, kSlotCount> inputs;
 std::array<std::string, kSlotCount> outputs;
-// The values of the image lines the last run ended with, and those kept as
-// the source image's.
+// What the last run ended with; the values of its image lines, once asked
+// for; and those kept as the source image's.
+vold::web::EndedRun last_run;
 vold::web::ImageValues last_values;
 vold::web::ImageValues source_values;
 
@@ -56,13 +63,42 @@ void ClearOutputs() {
 
 FieldTexts FieldsFromInputs() {
   FieldTexts fields;
-  for (size_t i = 0; i < fields.size(); ++i) fields[i] = inputs[i + 1];
+  for (size_t i = 0; i < fields.size(); ++i) fields[i] = inputs[kFirstField + i];
   return fields;
+}
+
+std::string Number(const char* name, int value) {
+  return std::string("\"") + name + "\":" + std::to_string(value);
+}
+
+// What the page makes of the fields: which are not yet given, said as
+// NotGivenSentence, and the names the values suggest for the downloads.
+std::string FieldsJson(const FieldTexts& fields, const vold::ParameterSet& values) {
+  std::vector<size_t> not_given = vold::web::FieldsNotGiven(fields);
+  std::string json = "{\"notGiven\":[";
+  for (size_t i = 0; i < not_given.size(); ++i)
+    json += (i == 0 ? "" : ",") + std::to_string(not_given[i]);
+  return json + "],\"notGivenText\":\"" + vold::web::NotGivenSentence(not_given) +
+         "\",\"imageName\":\"" + vold::web::SuggestedName(values, ".hex") +
+         "\",\"parameterName\":\"" + vold::web::SuggestedName(values, ".txt") + "\"}";
 }
 
 }  // namespace
 
 extern "C" {
+
+// Which slot holds what, as a JSON object of numbers, ended by a byte 0.
+EMSCRIPTEN_KEEPALIVE const char* vold_web_slots() {
+  static const std::string slots =
+      "{" + Number("firstField", kFirstField) + "," +
+      Number("fieldCount", static_cast<int>(kParameterLineCount)) + "," +
+      Number("name", kNameSlot) + "," + Number("arguments", kArgumentsSlot) + "," +
+      Number("main", kMainOutput) + "," + Number("reasons", kReasonsOutput) + "," +
+      Number("diagnostics", kDiagnosticsOutput) + "," + Number("targetName", kTargetNameOutput) +
+      "," + Number("listing", kListingOutput) + "," + Number("extracted", kExtractedOutput) + "," +
+      Number("unextractable", kUnextractableOutput) + "," + Number("fields", kFieldsOutput) + "}";
+  return slots.c_str();
+}
 
 // Makes the folder the files live in. The browser's file system starts with
 // a umask that leaves new files unreadable; this one is a usual one.
@@ -92,20 +128,21 @@ EMSCRIPTEN_KEEPALIVE void vold_web_remove_all_files() {
 }
 
 // Runs the tool on the command line in kArgumentsSlot. Gives its exit
-// status; standard output and standard error go to their output slots, and
-// the name of the target image that command line writes (defaults filled
-// in) to kTargetNameOutput.
-EMSCRIPTEN_KEEPALIVE int vold_web_run() {
+// status; standard output, standard error and the diagnostics go to their
+// output slots, and the name of the target image the run names (defaults
+// filled in) to kTargetNameOutput. With `fields_made_it`, the parameter
+// file (the first argument) is the one the fields made, and the page names
+// its lines by their fields.
+EMSCRIPTEN_KEEPALIVE int vold_web_run(int fields_made_it) {
   ClearOutputs();
   std::vector<std::string> arguments = vold::web::SplitArguments(inputs[kArgumentsSlot]);
   vold::web::RunOutput run = vold::web::RunCaptured(arguments);
+  std::string fields_file = fields_made_it && !arguments.empty() ? arguments[0] : "";
   outputs[kMainOutput] = std::move(run.output);
   outputs[kReasonsOutput] = std::move(run.reasons);
-  outputs[kDiagnosticsOutput] = vold::web::DiagnosticsJson(run.diagnostics);
-  last_values = vold::web::ValuesOf(run.ended);
-  vold::RunState state;
-  vold::ParseCommandLine(state, arguments);
-  outputs[kTargetNameOutput] = state.TargetImageName;
+  outputs[kDiagnosticsOutput] = vold::web::DiagnosticsJson(run.diagnostics, fields_file);
+  outputs[kTargetNameOutput] = run.ended.target_image_name;
+  last_run = std::move(run.ended);
   return run.status;
 }
 
@@ -115,6 +152,7 @@ EMSCRIPTEN_KEEPALIVE int vold_web_run() {
 // image's values too.
 EMSCRIPTEN_KEEPALIVE int vold_web_run_values(int as_source) {
   ClearOutputs();
+  last_values = vold::web::ValuesOf(last_run);
   outputs[kListingOutput] = last_values.listing;
   outputs[kExtractedOutput] = last_values.parameter_file;
   outputs[kUnextractableOutput] = last_values.unextractable;
@@ -123,8 +161,8 @@ EMSCRIPTEN_KEEPALIVE int vold_web_run_values(int as_source) {
 }
 
 // Which lines of the listing show values that differ between the source
-// image's values and those of the last run: bit 0 for its first line. -1
-// when either took no image.
+// image's values and those vold_web_run_values last gave: bit 0 for its
+// first line. -1 when either took no image.
 EMSCRIPTEN_KEEPALIVE int vold_web_differences() {
   if (!source_values.accepted || !last_values.accepted) return -1;
   std::array<bool, vold::kListingLineCount> differ =
@@ -134,11 +172,13 @@ EMSCRIPTEN_KEEPALIVE int vold_web_differences() {
   return bits;
 }
 
-// Why the name in kNameSlot cannot be the new image's file name, into
-// kMainOutput (DownloadNameFault). Gives 1 when it cannot, else 0.
-EMSCRIPTEN_KEEPALIVE int vold_web_download_name_fault() {
+// The name in kNameSlot as the new image is saved under it (WithExtension)
+// into kTargetNameOutput, and why it cannot be, into kMainOutput
+// (DownloadNameFault). Gives 1 when it cannot, else 0.
+EMSCRIPTEN_KEEPALIVE int vold_web_download_name() {
   ClearOutputs();
-  outputs[kMainOutput] = vold::web::DownloadNameFault(inputs[kNameSlot]);
+  outputs[kTargetNameOutput] = vold::web::WithExtension(inputs[kNameSlot], ".hex");
+  outputs[kMainOutput] = vold::web::DownloadNameFault(outputs[kTargetNameOutput]);
   return outputs[kMainOutput].empty() ? 0 : 1;
 }
 
@@ -147,9 +187,9 @@ EMSCRIPTEN_KEEPALIVE int vold_web_download_name_fault() {
 // lines gives them.
 EMSCRIPTEN_KEEPALIVE void vold_web_field_labels(int rules) {
   ClearOutputs();
-  for (size_t i = 0; i < vold::kParameterLineCount; ++i) {
+  for (size_t i = 0; i < kParameterLineCount; ++i) {
     const vold::ParameterLine& line = vold::kParameterLines[i];
-    outputs[i + 1] = rules ? line.rule : line.label;
+    outputs[kFirstField + i] = rules ? line.rule : line.label;
   }
 }
 
@@ -161,38 +201,39 @@ EMSCRIPTEN_KEEPALIVE int vold_web_read_fields() {
   ParameterLines lines;
   if (!vold::web::FindParameterLines(inputs[kNameSlot], lines)) return -1;
   FieldTexts fields = vold::web::FieldTextsOf(lines);
-  for (size_t i = 0; i < fields.size(); ++i) outputs[i + 1] = fields[i];
+  for (size_t i = 0; i < fields.size(); ++i) outputs[kFirstField + i] = fields[i];
   return static_cast<int>(lines.texts.size());
 }
 
 // Writes the parameter file that input slots 1 to 16 make as the file named
-// in kNameSlot, and into kMainOutput. Gives 0, or, when some field cannot
-// stand on a parameter line, a bit for each (bit 0 for field 1) and writes
-// nothing.
+// in kNameSlot, and into kMainOutput, and what the fields give into
+// kFieldsOutput (FieldsJson). Gives 0, or, when some field cannot stand on
+// a parameter line, a bit for each (bit 0 for field 1) and writes no file.
 EMSCRIPTEN_KEEPALIVE int vold_web_make_parameter_file() {
   ClearOutputs();
+  FieldTexts fields = FieldsFromInputs();
   int unfit = 0;
-  for (int position = 1; position <= 16; ++position)
-    if (!vold::web::FitsOnOneLine(inputs[position])) unfit |= 1 << (position - 1);
-  if (unfit != 0) return unfit;
-  outputs[kMainOutput] = vold::web::ParameterFileOf(FieldsFromInputs());
-  vold::web::StoreFile(inputs[kNameSlot], outputs[kMainOutput]);
-  return 0;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!vold::web::FitsOnOneLine(fields[i])) unfit |= 1 << i;
+  ParameterLines lines;
+  if (unfit == 0) {
+    outputs[kMainOutput] = vold::ParameterFileText(fields);
+    vold::web::StoreFile(inputs[kNameSlot], outputs[kMainOutput]);
+    vold::web::FindParameterLines(inputs[kNameSlot], lines);
+  }
+  outputs[kFieldsOutput] = FieldsJson(fields, lines.values);
+  return unfit;
 }
 
-// Checks the parameter file named in kNameSlot as "--check" does. Its
-// findings go to output slots 1 to 16 by the field they are about, the rest
-// to kReasonsOutput, and everything it printed to kMainOutput. Gives the
-// check's exit status.
-EMSCRIPTEN_KEEPALIVE int vold_web_check() {
+// Checks the parameter file named in kNameSlot as "--check" does; its
+// diagnostics go to kDiagnosticsOutput. With `fields_made_it`, the file is
+// the one the fields made. Gives the check's exit status.
+EMSCRIPTEN_KEEPALIVE int vold_web_check(int fields_made_it) {
   ClearOutputs();
   const std::string& name = inputs[kNameSlot];
   vold::web::RunOutput run = vold::web::RunCaptured({"--check", name});
-  vold::web::SortedDiagnostics sorted = vold::web::SortDiagnostics(run.diagnostics);
-  for (size_t i = 0; i < sorted.by_position.size(); ++i) outputs[i + 1] = sorted.by_position[i];
-  outputs[kReasonsOutput] = std::move(sorted.others);
-  outputs[kMainOutput] = std::move(run.output);
-  outputs[kDiagnosticsOutput] = vold::web::DiagnosticsJson(run.diagnostics);
+  outputs[kDiagnosticsOutput] =
+      vold::web::DiagnosticsJson(run.diagnostics, fields_made_it ? name : "");
   return run.status;
 }
 

@@ -21,14 +21,24 @@
 
 namespace vold::web {
 
+// What the page keeps of the state a normal run or an inspection ended
+// with: the image lines and the names, from which it shows the values the
+// image holds, and the name of the file it offers.
+struct EndedRun {
+  bool accepted = false;  // the run took an image (ImageAccepted)
+  ImageLines lines;
+  TextLine source_image_name;
+  TextLine target_image_name;  // the command line's, defaults filled in
+};
+
 // What one run of the driver printed, byte for byte, its diagnostics as
-// values, and the state a normal run or an inspection ended with.
+// values, and what it ended with.
 struct RunOutput {
   int status = 0;
   std::string output;   // standard output
   std::string reasons;  // standard error
   std::vector<Diagnostic> diagnostics;
-  RunState ended;
+  EndedRun ended;
 };
 
 // Runs the driver on `arguments`, exactly as the command line would, with
@@ -51,11 +61,12 @@ void RemoveAllFiles();
 using FieldTexts = std::array<TextLine, kParameterLineCount>;
 
 // The parameter lines of a parameter file as the reader finds them: the
-// text after ">" of each (as much of the line as the reader keeps), and the
-// line of the file it stands on.
+// text after ">" of each (as much of the line as the reader keeps), the
+// line of the file it stands on, and the values the reader made of them.
 struct ParameterLines {
   std::vector<TextLine> texts;
   std::vector<size_t> file_lines;
+  ParameterSet values;
 };
 // False when `name` cannot be opened.
 bool FindParameterLines(const TextLine& name, ParameterLines& lines);
@@ -66,29 +77,6 @@ FieldTexts FieldTextsOf(const ParameterLines& lines);
 // Whether `text` can stand on a parameter line: a line end or a Ctrl-Z in
 // it would end the line (or the file) early.
 bool FitsOnOneLine(std::string_view text);
-
-// The parameter file that the field texts make, as the tool writes one: a
-// commented parameter line for each field, in order, CR LF line ends.
-std::string ParameterFileOf(const FieldTexts& fields);
-
-// The diagnostics of a run sorted by what they are about, as printed lines
-// ending in CR LF. A warning about a parameter line goes to that line's
-// position, from "warning:" on, since the field shows where it is.
-// Everything else goes whole to `others`: warnings at other lines, errors
-// (which are about the file as a whole), tool messages and error lines;
-// hints for a terminal go nowhere.
-struct SortedDiagnostics {
-  std::array<std::string, kParameterLineCount> by_position;
-  std::string others;
-};
-SortedDiagnostics SortDiagnostics(const std::vector<Diagnostic>& diagnostics);
-
-// The diagnostics as a JSON array, for the page's script: each an object
-// of "severity" ("warning" or "error"), "kind" ("line", "message", "hint"
-// or "error line"), "file", "line", "parameter" (1 to 16, or 0), "text"
-// and "printed" (the line the console prints). Texts are the tool's bytes:
-// a byte below 32, '"' and '\\' are escaped, the others are as they are.
-std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics);
 
 // What the page shows of the image lines a run ended with: an inspection's
 // (what the image holds) or a normal run's (what the new image holds, as an
@@ -101,15 +89,7 @@ struct ImageValues {
   std::string parameter_file;  // the parameter file that gives the values, as --extract writes it
   std::string unextractable;   // or, when none can, why, as --extract says it
 };
-ImageValues ValuesOf(const RunState& ended);
-
-// Why `name` cannot be the name the new image is saved under, or "" when it
-// can (an empty name keeps the tool's default). The browser saves the file
-// into a folder of the user's, on any system, so the name must be one that
-// every system takes for a file of that folder: no "/" or "\\", no
-// character Windows refuses, no dot or blank at its end, no device name of
-// Windows (CON, NUL, COM1, ...), at most 255 UTF-16 units.
-std::string DownloadNameFault(std::string_view name);
+ImageValues ValuesOf(const EndedRun& ended);
 
 }  // namespace vold::web
 

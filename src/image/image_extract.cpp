@@ -9,17 +9,25 @@
 
 namespace vold {
 
+ImageParameters ParametersOfImage(const ImageLines& lines) {
+  ImageParameters held;
+  held.values = ParametersInLines(lines);
+  held.unwritable = UnwritableReason(held.values);
+  if (held.unwritable.empty()) held.file = ParameterFileText(held.values);
+  return held;
+}
+
 bool ExtractParameterFile(RunState& state, std::string& file) {
   file.clear();
   CaptureImageLines(state);
   if (!ImageAccepted(state)) return false;
-  ParameterSet parameters = ParametersInLines(state.Lines);
-  if (std::string reason = UnwritableReason(parameters); !reason.empty()) {
-    ReportMessage(state.Diagnostics, UnextractableReason(state.SourceImageName, reason));
+  ImageParameters held = ParametersOfImage(state.Lines);
+  if (!held.unwritable.empty()) {
+    ReportMessage(state.Diagnostics, UnextractableReason(state.SourceImageName, held.unwritable));
     ReportHint(state.Diagnostics, InspectHint(state.SourceImageName));
     return false;
   }
-  file = ParameterFileText(parameters);
+  file = std::move(held.file);
   return true;
 }
 

@@ -9,6 +9,16 @@
 
 namespace vold {
 
+// What the image lines of an accepted image hold: the values, and the
+// parameter file that gives them, or why no parameter file can. Reports
+// nothing: extraction, inspection and the page each say what they need of it.
+struct ImageParameters {
+  ParameterSet values;
+  std::string file;        // the parameter file, as --extract writes it; "" when none can give them
+  std::string unwritable;  // why none can, naming the field; "" when one can
+};
+ImageParameters ParametersOfImage(const ImageLines& lines);
+
 // Captures and checks SourceImageName as an inspection does (with the same
 // console lines) and fills `file` with the parameter file that gives its
 // parameters. False, with `file` empty, when the image is refused or holds

@@ -1,7 +1,7 @@
 #include "image/image_inspect.h"
 
 #include "image/image_capture.h"
-#include "image/patch_layout.h"
+#include "image/image_extract.h"
 #include "params/parameter_listing.h"
 #include "run/diagnostics.h"
 
@@ -10,7 +10,7 @@ namespace vold {
 void InspectImage(RunState& state) {
   CaptureImageLines(state);
   if (ImageAccepted(state))
-    ListParameters(ParametersInLines(state.Lines), ConsoleOf(state.Diagnostics));
+    ListParameters(ParametersOfImage(state.Lines).values, ConsoleOf(state.Diagnostics));
 }
 
 }  // namespace vold

@@ -116,12 +116,12 @@ struct LineCount {
 struct Sums {
   unsigned by_field[kFieldCount] = {};
 
-  std::string Add(size_t number, const TextLine& value) {
+  ValueWarning Add(size_t number, const TextLine& value) {
     const ParameterLine* line = ParameterLineOf(number);
-    if (line == nullptr || line->weight == 0) return "";
+    if (line == nullptr || line->weight == 0) return {};
     unsigned& sum = by_field[static_cast<size_t>(line->field)];
     sum += AddendOf(number, value);
-    return EndsSum(number) ? SumWarning(line->field, sum) : "";
+    return EndsSum(number) ? SumWarning(line->field, sum) : ValueWarning{};
   }
 };
 
@@ -153,10 +153,16 @@ void ExplainRefusal(const RunState& state, const LineCount& lines, size_t invali
 
 // A warning about file line `file_line`, which is parameter line `number`
 // (0: no parameter line), unless `warning` is empty.
-void WarnIfAny(const RunState& state, size_t file_line, size_t number, std::string warning) {
-  if (!warning.empty())
-    WarnAt(state.Diagnostics, state.ParameterFileName, file_line, std::move(warning),
-           number <= kParameterLineCount ? number : 0);
+void WarnIfAny(const RunState& state, size_t file_line, size_t number, ValueWarning warning) {
+  if (warning.text.empty()) return;
+  Diagnostic diagnostic{DiagnosticKind::kAtLine,
+                        Severity::kWarning,
+                        state.ParameterFileName,
+                        file_line,
+                        number <= kParameterLineCount ? number : 0,
+                        std::move(warning.text)};
+  diagnostic.blocks_use = warning.blocks_use;
+  Report(state.Diagnostics, std::move(diagnostic));
 }
 
 }  // namespace
@@ -212,7 +218,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
     bool cut = line.size() > kParameterLineLimit;
     if (cut) line.resize(kParameterLineLimit);
     if (!IsParameterLine(line)) {
-      if (!invalid) WarnIfAny(state, file_line, 0, LookAlikeLineWarning(line));
+      if (!invalid) WarnIfAny(state, file_line, 0, {LookAlikeLineWarning(line)});
       if (!line.empty()) ++lines.others;
       if (LooksLikeRecord(line)) ++lines.records;
       continue;

@@ -26,14 +26,6 @@ TextLine EndDigits(const TextLine& text) {
   return text.substr(start);
 }
 
-// "A, B and C".
-std::string JoinedWithAnd(const std::vector<std::string>& parts) {
-  std::string joined;
-  for (size_t i = 0; i < parts.size(); ++i)
-    joined += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  return joined;
-}
-
 // "a tab", "a control byte" and "a byte of 128 or above" (or, in UTF-8,
 // "characters that are not ASCII"), as far as the text holds them, joined
 // by "and"; empty for a text without such bytes.
@@ -192,13 +184,13 @@ std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
 
 }  // namespace
 
-std::string ParameterLineWarning(size_t number, const LineValue& value, bool cut) {
+ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cut) {
   const TextLine& shown = value.written;
   const TextLine& upper = value.upper;
   // A summed field's lines each give one value of it.
   Warning warning{FieldOf(number), shown, {}};
   const ParameterLine* parameter_line = ParameterLineOf(number);
-  if (parameter_line == nullptr) return "";
+  if (parameter_line == nullptr) return {};
   if (parameter_line->weight != 0) warning.field += " value";
   ValueUse use = UseOf(number);
   // The file format keeps 255 bytes of a line, blanks included: a value
@@ -207,26 +199,29 @@ std::string ParameterLineWarning(size_t number, const LineValue& value, bool cut
     const char* used = use == ValueUse::kCall   ? "6 spaces are used"
                        : use == ValueUse::kText ? "\"\" is used"
                                                 : "0 is used";
-    return warning.field + " is empty, because the line is cut at 255 bytes before its value; " +
-           used;
+    return {
+        warning.field + " is empty, because the line is cut at 255 bytes before its value; " + used,
+        use != ValueUse::kText};
   }
   bool ssid = parameter_line->field == Field::kSourceSsid ||
               parameter_line->field == Field::kDestinationSsid;
+  // A number or a call that is not read as written blocks its use; a text
+  // does not, nor does an empty call, which is a value not given.
   switch (use) {
     case ValueUse::kCall:
-      return CallWarning(warning, upper, FieldOf(number + 1));
+      return {CallWarning(warning, upper, FieldOf(number + 1)), !upper.empty()};
     case ValueUse::kShortNumber:
-      return NumberWarning(warning, upper, kShortNumberLength, ssid);
+      return {NumberWarning(warning, upper, kShortNumberLength, ssid), true};
     case ValueUse::kWholeNumber:
-      return NumberWarning(warning, upper, kValueLimit, ssid);
+      return {NumberWarning(warning, upper, kValueLimit, ssid), true};
     case ValueUse::kText:
-      return TextWarning(warning, upper);
+      return {TextWarning(warning, upper), false};
     case ValueUse::kFirstDigit:
-      return FirstDigitWarning(warning, upper);
+      return {FirstDigitWarning(warning, upper), true};
     case ValueUse::kNothing:
       break;
   }
-  return "";
+  return {};
 }
 
 std::string LookAlikeLineWarning(const TextLine& line) {
@@ -236,8 +231,8 @@ std::string LookAlikeLineWarning(const TextLine& line) {
          "skipped";
 }
 
-std::string SumWarning(Field field, unsigned sum) {
-  if (sum <= kByteLimit) return "";
+ValueWarning SumWarning(Field field, unsigned sum) {
+  if (sum <= kByteLimit) return {};
   const char* name = FieldInfoOf(field).field_name;
   std::vector<std::string> weights;
   bool all_one = true;
@@ -252,9 +247,10 @@ std::string SumWarning(Field field, unsigned sum) {
   } else {
     values += " weighted " + JoinedWithAnd(weights);
   }
-  return "the " + values + " add up to " + std::to_string(sum) +
-         ", which is more than 255 and wraps around at 256; " + name + " " +
-         std::to_string(sum % 256) + " is used";
+  return {"the " + values + " add up to " + std::to_string(sum) +
+              ", which is more than 255 and wraps around at 256; " + name + " " +
+              std::to_string(sum % 256) + " is used",
+          true};
 }
 
 std::string TooManyLinesReason(size_t count) {

@@ -18,18 +18,28 @@
 
 namespace vold {
 
+// A warning about a value, and whether it blocks the value's use (see
+// Diagnostic::blocks_use): a number or a call the reader does not take as
+// written does; a text cut or stored with odd bytes, and an empty value,
+// do not.
+struct ValueWarning {
+  std::string text;  // empty: no warning
+  bool blocks_use = false;
+};
+
 // The warning for parameter line `number` (counted from 1), whose value is
 // `value`; empty when the reader uses the value as written. `cut` tells
 // that the line was longer than the 255 bytes it keeps.
-std::string ParameterLineWarning(size_t number, const LineValue& value, bool cut = false);
+ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cut = false);
 
 // The warning for a line that is not a parameter line but looks like one:
 // its ">" comes after nothing but blanks and tabs. Empty for other lines.
 std::string LookAlikeLineWarning(const TextLine& line);
 
 // The warning for the sum of the lines of a summed field (Flags, Flags2)
-// with their weights, taken before it wraps; empty up to 255.
-std::string SumWarning(Field field, unsigned sum);
+// with their weights, taken before it wraps; empty up to 255. A sum that
+// wraps blocks the field's use: the device cannot hold it.
+ValueWarning SumWarning(Field field, unsigned sum);
 
 // Why a file holds the wrong number of parameter lines.
 std::string TooManyLinesReason(size_t count);

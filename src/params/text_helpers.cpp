@@ -13,6 +13,13 @@ std::string CountWord(size_t count) {
   return count < std::size(kWords) ? kWords[count] : std::to_string(count);
 }
 
+std::string JoinedWithAnd(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); ++i)
+    joined += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return joined;
+}
+
 TextLine UpperString(TextLine text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

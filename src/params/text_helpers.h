@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_state.h"
 
@@ -30,6 +31,9 @@ std::string Quoted(std::string_view text);
 
 // A small count in words ("no", "one" to "ten"), a larger one in digits.
 std::string CountWord(size_t count);
+
+// The parts as a list in words: "A", "A and B", "A, B and C".
+std::string JoinedWithAnd(const std::vector<std::string>& parts);
 
 // The length (2 to 4) of the UTF-8 sequence of a character beyond ASCII
 // that begins at byte `at` of `text`, when it is whole and valid there; 0

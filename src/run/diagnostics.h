@@ -57,12 +57,19 @@ struct Diagnostic {
   // Where the file names in `text` lie, so that they can be printed in the
   // console's form (see FileName); `file` is a name wherever it is printed.
   std::vector<NamePlace> names{};
+  // A warning about a value the device cannot use as it was written: a
+  // number that is not only digits or is above what its line holds, an SSID
+  // above 15, a call that an AX.25 address cannot carry as written. The run
+  // goes on, as it does for every warning; what makes images for people who
+  // do not read warnings (the browser page, the table of devices) makes
+  // none from such a value.
+  bool blocks_use = false;
 
   // Two diagnostics are the same when they say the same; where the names
   // lie follows from that.
   friend bool operator==(const Diagnostic& a, const Diagnostic& b) {
     return a.kind == b.kind && a.severity == b.severity && a.file == b.file && a.line == b.line &&
-           a.parameter == b.parameter && a.text == b.text;
+           a.parameter == b.parameter && a.text == b.text && a.blocks_use == b.blocks_use;
   }
 };
 

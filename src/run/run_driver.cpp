@@ -62,7 +62,8 @@ void ParseNames(RunState& state, const CommandLine& line) {
 
 // A normal run or an inspection, each ended by the closing line. The image
 // to inspect is named second, where a normal run names its source.
-void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink, RunState* ended) {
+void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink,
+                const RunEndObserver& ended) {
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, line);
@@ -75,11 +76,8 @@ void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink, 
     HintAtArguments(&sink, line, 3, "");
     RunStages(state);
   }
+  if (ended) ended(state);
   WriteLine(ConsoleOf(&sink), kVersionLine, " end.");
-  if (ended != nullptr) {
-    *ended = std::move(state);
-    ended->Diagnostics = nullptr;
-  }
 }
 
 // A check of the parameter file named second (default Options.txt). Its
@@ -118,17 +116,13 @@ int RunExtract(const CommandLine& line, DiagnosticSink& sink) {
 
 }  // namespace
 
-void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments) {
-  ParseNames(state, ReadCommandLine(arguments));
-}
-
 int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
   DiagnosticSink sink;
   return RunDriver(arguments, sink, style);
 }
 
 int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
-              platform::CommandLineStyle style, RunState* ended) {
+              platform::CommandLineStyle style, const RunEndObserver& ended) {
   StandardOutput();  // its buffer, made while memory is surely there
   int status = 0;
   try {

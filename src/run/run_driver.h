@@ -3,6 +3,7 @@
 #ifndef VOLD_KRT_RUN_RUN_DRIVER_H_
 #define VOLD_KRT_RUN_RUN_DRIVER_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,10 @@
 
 namespace vold {
 
-// Sets the three file names (defaults first, then the non-empty arguments)
-// and ShowParameters. The first "--" is left out, and an argument after it
-// is a name, never "/v". Arguments after the third are ignored.
-void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments);
+// Called with the state a normal run or an inspection ends with, before
+// its closing line, by a caller that shows more of the run than its lines:
+// the page shows the values of the image lines and the target's name.
+using RunEndObserver = std::function<void(const RunState& ended)>;
 
 // Runs the tool on the arguments after the program name, read by the
 // command line conventions of `style`, and gives the exit status: 0 for a
@@ -24,13 +25,16 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& arguments
 int RunDriver(const std::vector<std::string>& arguments,
               platform::CommandLineStyle style = platform::NativeCommandLineStyle());
 // RunDriver with the run's diagnostics going to `sink`, which a caller that
-// wants them as values (the page, a test) sets to keep them. With `ended`,
-// a normal run or an inspection leaves there the state it ended with (its
-// Diagnostics then point nowhere), for a caller that shows more of the
-// run than its lines: the page shows the values of the image lines.
+// wants them as values (the page, a test) sets to keep them, and with
+// `ended` told the state of a normal run or an inspection.
+//
+// The names such a run takes: the three file names from their defaults,
+// then from the non-empty arguments, and ShowParameters. The first "--" is
+// left out, and an argument after it is a name, never "/v". Arguments
+// after the third are ignored.
 int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
               platform::CommandLineStyle style = platform::NativeCommandLineStyle(),
-              RunState* ended = nullptr);
+              const RunEndObserver& ended = {});
 
 }  // namespace vold
 
