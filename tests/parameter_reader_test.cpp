@@ -225,10 +225,17 @@ TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) 
        "Flags value \"1X0\" is longer than 2 characters, so \"1X\" is read; \"1X\" holds "
        "characters other than digits, and only the digits at its end count; 0 is used"},
       {5, "", ""},
-      {11, "300", "SuspendTime \"300\" is more than 255 and wraps around at 256; 44 is used"},
+      {11, "300",
+       "SuspendTime \"300\" is more than 255 and wraps around at 256, since the device holds 0 to "
+       "255; 44 is used"},
+      // Typed as seconds, perhaps, but the device's byte holds 0 to 255.
+      {11, "600",
+       "SuspendTime \"600\" is more than 255 and wraps around at 256, since the device holds 0 "
+       "to 255; 88 is used"},
       {11, "A300",
        "SuspendTime \"A300\" holds characters other than digits, and only the digits at its end "
-       "count; 300 is more than 255 and wraps around at 256; 44 is used"},
+       "count; 300 is more than 255 and wraps around at 256, since the device holds 0 to 255; 44 "
+       "is used"},
       {11, "60 ; seconds",
        "SuspendTime \"60 ; seconds\" is longer than 9 characters, so \"60 ; SECO\" is read; "
        "\"60 ; SECO\" holds characters other than digits, and only the digits at its end count; "

@@ -59,6 +59,10 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "NAME:LINE: warning: TEXT, saying what is used; it changes nothing else.\r\n"
             "The reason for an error line follows it on standard error.\r\n"
             "\r\n"
+            "The sixteen lines, what to type on each and what the device holds: see\r\n"
+            "man vold_krt or README.md. What the flags do, and the unit of the suspend\r\n"
+            "time, are the device's: see its manual.\r\n"
+            "\r\n"
             "Exit status: 0 when no error was reported, 1 after an \"** ERROR: \" line,\r\n"
             "101 when the disk is full, otherwise the system's error number.\r\n"
             "\r\n"
@@ -81,6 +85,10 @@ TEST(WriteUsage, WindowsTextSaysToWriteTheDefaultNameAndOffersSlashQuestion) {
            "a default, write the default name (vold_krt Options.txt VoldPack.hex out.hex).\r\n"
            "The target is always either the old file or the complete new image, never\r\n"
            "anything in between.\r\n",
+           // Windows has no man: the README comes in the zip, beside the tool.
+           "The sixteen lines, what to type on each and what the device holds: see\r\n"
+           "README.md beside vold_krt.exe. What the flags do, and the unit of the suspend\r\n"
+           "time, are the device's: see its manual.\r\n",
        })
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("\"\""), std::string::npos);
@@ -90,6 +98,7 @@ TEST(WriteUsage, WindowsTextSaysToWriteTheDefaultNameAndOffersSlashQuestion) {
   const std::string posix = UsageText(CommandLineStyle::kPosix);
   EXPECT_EQ(text.substr(0, text.find("       vold_krt /?")),
             posix.substr(0, posix.find("       vold_krt --help")));
+  EXPECT_EQ(text.find("man vold_krt"), std::string::npos);
   EXPECT_EQ(text.substr(text.find("\r\n\r\nExit status")),
             posix.substr(posix.find("\r\n\r\nExit status")));
 }

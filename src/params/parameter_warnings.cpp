@@ -146,7 +146,8 @@ std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit,
   unsigned long long value = digits.empty() ? 0 : std::stoull(digits);
   if (value > kByteLimit)
     warning.steps.push_back((warning.steps.empty() ? "" : digits + " ") +
-                            "is more than 255 and wraps around at 256");
+                            "is more than 255 and wraps around at 256, since the device holds 0 "
+                            "to 255");
   if (ssid && value % 256 > kHighestSsid)
     warning.steps.push_back((warning.steps.empty() ? "" : std::to_string(value % 256) + " ") +
                             "is more than 15, the highest SSID that an AX.25 address holds in "

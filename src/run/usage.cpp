@@ -66,6 +66,14 @@ constexpr UsageLine kUsage[] = {
     {ShownOn::kEvery, "NAME:LINE: warning: TEXT, saying what is used; it changes nothing else."},
     {ShownOn::kEvery, "The reason for an error line follows it on standard error."},
     {ShownOn::kEvery, ""},
+    // What each value means to the device is the device's own; where the
+    // tool's words on the sixteen lines are found differs: Windows has no man.
+    {ShownOn::kEvery, "The sixteen lines, what to type on each and what the device holds: see"},
+    {ShownOn::kPosix, "man vold_krt or README.md. What the flags do, and the unit of the suspend"},
+    {ShownOn::kWindows,
+     "README.md beside vold_krt.exe. What the flags do, and the unit of the suspend"},
+    {ShownOn::kEvery, "time, are the device's: see its manual."},
+    {ShownOn::kEvery, ""},
     {ShownOn::kEvery, "Exit status: 0 when no error was reported, 1 after an \"** ERROR: \" line,"},
     {ShownOn::kEvery, "101 when the disk is full, otherwise the system's error number."},
     {ShownOn::kEvery, ""},

@@ -88,7 +88,7 @@ describe('the page', () => {
     await typeInto(page, '#p1', 'N0CALLXY');
     await typeInto(page, '#p11', '300');
     const call = 'SourceCall "N0CALLXY" is longer than 6 characters; "N0CALL" is used';
-    const suspend = 'SuspendTime "300" is more than 255 and wraps around at 256; 44 is used';
+    const suspend = 'SuspendTime "300" is more than 255 and wraps around at 256, since the device holds 0 to 255; 44 is used';
     assert.equal(await text(page, '#p1-notes'), `warning: ${call}`);
     assert.equal(await text(page, '#p11-notes'), `warning: ${suspend}`);
     assert.equal(await text(page, '#p2-notes'), '');
