@@ -3,18 +3,25 @@
 # source: `cat SRC > DST` (one read and one write), `cp SRC DST && sync DST`
 # (the same, flushed to the disk as vold_krt's write-back is) and, when
 # srecord is installed, `srec_cat`. Prints a Markdown table of medians, then
-# the budget for a 64 MiB image and whether it is met: CPU at most 2.5 x
-# cat, wall at most 1.5 x cp && sync, peak memory at most 8 MiB on every
+# the budget for a 64 MiB image and whether it is met: CPU at most 1.7 x
+# cat, wall at most 1.25 x cp && sync, peak memory at most 8 MiB on every
 # image, and an image with LF or CR line ends at most 1.3 x the CPU of the
-# same image with CR LF.
+# same image with CR LF. Instructions, which load does not change, are
+# counted by bench/instructions.sh.
 #
 #   bench/run.sh [BUILD_DIR] [RUNS] [BATCH]   (after building; defaults: build 5 5)
 #
 # Each run executes a command BATCH times in a row and counts a BATCH-th of
 # the time, since the system accounts CPU time in ticks of several
-# milliseconds; the table shows the median of RUNS such runs.
+# milliseconds. The commands of an image take turns, one run each, RUNS
+# times, so that a change in the machine's load falls on all of them
+# alike; a ratio is the median of the ratios of the runs made side by
+# side. With VOLD_KRT_BENCH_CPUS (a list for taskset, say 0-3) every
+# command runs on those cores alone. The load average is printed before
+# and after: on a shared machine, read the ratios with it.
 #
-# Needs bash 5, GNU time (/usr/bin/time) and coreutils; srecord optional.
+# Needs bash 5, GNU time (/usr/bin/time) and coreutils; srecord and
+# taskset (util-linux) optional.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -28,13 +35,16 @@ trap 'rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+pin=()
+[ -n "${VOLD_KRT_BENCH_CPUS:-}" ] && pin=(taskset -c "$VOLD_KRT_BENCH_CPUS")
+
 # One run of a shell command: prints its wall time, then the user and
 # system time of everything it started, in seconds per execution.
 one_run() {
   local start=$EPOCHREALTIME
   for _ in $(seq "$batch"); do
     rm -f "$work/out.hex"
-    bash -c "$1" > /dev/null 2>&1
+    "${pin[@]}" bash -c "$1" > /dev/null 2>&1
   done
   local stop=$EPOCHREALTIME
   times > "$work/times"  # a builtin, so it runs here and counts this shell's children
@@ -43,26 +53,42 @@ one_run() {
     { printf "%.6f %.6f\n", (stop - start) / n, (seconds($1) + seconds($2)) / n }'
 }
 
-# Runs a shell command $runs times; sets wall and cpu (user + system,
-# seconds) to their medians, and rss to the peak memory (KiB) of one run.
+# Runs the shell commands "$@" in turn, one run each, $runs times; sets
+# walls[i] and cpus[i] to the medians of command i (seconds), wall_of and
+# cpu_of[i,r] to run r, and rss[i] to the peak memory (KiB) of one run.
+declare -A wall_of cpu_of
 measure() {
-  local walls=() cpus=() w c
-  for _ in $(seq "$runs"); do
-    read -r w c < <(one_run "$1")
-    walls+=("$w")
-    cpus+=("$c")
+  local r i w c
+  walls=() cpus=() rss=()
+  for r in $(seq "$runs"); do
+    for i in $(seq 0 $(($# - 1))); do
+      read -r w c < <(one_run "${@:i+1:1}")
+      wall_of[$i,$r]=$w cpu_of[$i,$r]=$c
+    done
   done
-  wall=$(printf '%s\n' "${walls[@]}" | median)
-  cpu=$(printf '%s\n' "${cpus[@]}" | median)
-  rm -f "$work/out.hex"
-  /usr/bin/time -f '%M' -o "$work/rss" bash -c "$1" > /dev/null 2>&1
-  rss=$(cat "$work/rss")
+  for i in $(seq 0 $(($# - 1))); do
+    walls[i]=$(for r in $(seq "$runs"); do echo "${wall_of[$i,$r]}"; done | median)
+    cpus[i]=$(for r in $(seq "$runs"); do echo "${cpu_of[$i,$r]}"; done | median)
+    rm -f "$work/out.hex"
+    /usr/bin/time -f '%M' -o "$work/rss" bash -c "${@:i+1:1}" > /dev/null 2>&1
+    rss[i]=$(cat "$work/rss")
+  done
+}
+
+# The median, over the runs, of run r's ratio of command $1 to command $2
+# in the array named $3 (wall_of or cpu_of).
+paired() {
+  local -n of=$3
+  for r in $(seq "$runs"); do
+    awk -v a="${of[$1,$r]}" -v b="${of[$2,$r]}" 'BEGIN { if (b > 0) print a / b }'
+  done | median | awk '{ printf "%.2f", $1 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 
 cp "$root/examples/Options.txt" "$work/Options.txt"
+"$make_image" "$work/100KB.hex" 100000
 "$make_image" "$work/1MiB.hex" $((1 << 20))
 "$make_image" "$work/64MiB.hex" $((64 << 20))
 "$make_image" "$work/64MiB-long-lines.hex" $((64 << 20)) $((3 << 20))
@@ -70,44 +96,47 @@ tr -d '\r' < "$work/64MiB.hex" > "$work/64MiB-LF.hex"
 tr -d '\n' < "$work/64MiB.hex" > "$work/64MiB-CR.hex"
 cp "$root/examples/VoldPack.hex" "$work/example.hex"
 
-echo "vold_krt benchmark, $(date -u '+%Y-%m-%d'), $(uname -m), $(nproc) cores," \
-     "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), medians of $runs runs of $batch executions"
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
+echo "vold_krt benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -m), $(nproc) cores," \
+     "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), medians of $runs runs of $batch executions" \
+     "${pin:+on cores $VOLD_KRT_BENCH_CPUS}"
+echo "load average before: $(load)"
 echo
 echo "| image | command | wall ms | CPU ms | peak KiB | wall / cp+sync | CPU / cat |"
 echo "|---|---|---|---|---|---|---|"
-declare -A tool_cpus tool_walls cat_cpus cp_walls tool_rsses
-for image in example 1MiB 64MiB 64MiB-LF 64MiB-CR 64MiB-long-lines; do
+declare -A tool_cpus cpu_ratios wall_ratios tool_rsses
+for image in example 100KB 1MiB 64MiB 64MiB-LF 64MiB-CR 64MiB-long-lines; do
   src="$work/$image.hex"
   cd "$work"
-  measure "cat '$src' > out.hex"; cat_wall=$wall cat_cpu=$cpu cat_rss=$rss
-  measure "cp '$src' out.hex && sync out.hex"; cp_wall=$wall cp_cpu=$cpu cp_rss=$rss
-  measure "'$tool' '' '$src' out.hex"; tool_wall=$wall tool_cpu=$cpu tool_rss=$rss
-  tool_cpus[$image]=$tool_cpu tool_walls[$image]=$tool_wall tool_rsses[$image]=$tool_rss
-  cat_cpus[$image]=$cat_cpu cp_walls[$image]=$cp_wall
-  row() {
-    echo "| $image | $1 | $(ms "$2") | $(ms "$3") | $4 | $(ratio "$2" "$cp_wall") |" \
-         "$(ratio "$3" "$cat_cpu") |"
-  }
-  row "vold_krt" "$tool_wall" "$tool_cpu" "$tool_rss"
-  [ "$image" = 64MiB ] && crlf_wall=$tool_wall crlf_cpu=$tool_cpu
-  if [ "$image" = 64MiB-LF ]; then
-    echo "| $image | vold_krt LF / CR LF | $(ratio "$tool_wall" "$crlf_wall") |" \
-         "$(ratio "$tool_cpu" "$crlf_cpu") | | | |"
-  fi
-  row "cat" "$cat_wall" "$cat_cpu" "$cat_rss"
-  row "cp && sync" "$cp_wall" "$cp_cpu" "$cp_rss"
+  commands=("cat '$src' > out.hex" "cp '$src' out.hex && sync out.hex" "'$tool' '' '$src' out.hex")
+  names=("cat" "cp && sync" "vold_krt")
   if command -v srec_cat > /dev/null && [ "$image" != 64MiB-long-lines ] &&
      [ "$image" != 64MiB-LF ] && [ "$image" != 64MiB-CR ]; then
-    measure "srec_cat '$src' -intel -o out.hex -intel"
-    row "srec_cat" "$wall" "$cpu" "$rss"
-    echo "| $image | srec_cat wall / vold_krt wall | $(ratio "$wall" "$tool_wall") | | | | |"
+    commands+=("srec_cat '$src' -intel -o out.hex -intel")
+    names+=("srec_cat")
+  fi
+  measure "${commands[@]}"
+  tool_cpus[$image]=${cpus[2]} tool_rsses[$image]=${rss[2]}
+  cpu_ratios[$image]=$(paired 2 0 cpu_of) wall_ratios[$image]=$(paired 2 1 wall_of)
+  for i in 2 0 1 3; do
+    [ "$i" -lt "${#commands[@]}" ] || continue
+    echo "| $image | ${names[i]} | $(ms "${walls[i]}") | $(ms "${cpus[i]}") | ${rss[i]} |" \
+         "$(paired "$i" 1 wall_of) | $(paired "$i" 0 cpu_of) |"
+  done
+  if [ "${#commands[@]}" -gt 3 ]; then
+    echo "| $image | srec_cat wall / vold_krt wall | $(paired 3 2 wall_of) | | | | |"
+  fi
+  if [ "$image" = 64MiB-LF ] || [ "$image" = 64MiB-CR ]; then
+    echo "| $image | vold_krt CPU / CR LF | | $(ratio "${cpus[2]}" "${tool_cpus[64MiB]}") | | | |"
   fi
 done
+echo
+echo "load average after: $(load)"
 
 # The budget, on the 64 MiB image.
 within() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "NOT MET" }'; }
-cpu_ratio=$(ratio "${tool_cpus[64MiB]}" "${cat_cpus[64MiB]}")
-wall_ratio=$(ratio "${tool_walls[64MiB]}" "${cp_walls[64MiB]}")
+cpu_ratio=${cpu_ratios[64MiB]}
+wall_ratio=${wall_ratios[64MiB]}
 lf_ratio=$(ratio "${tool_cpus[64MiB-LF]}" "${tool_cpus[64MiB]}")
 cr_ratio=$(ratio "${tool_cpus[64MiB-CR]}" "${tool_cpus[64MiB]}")
 peak=0
@@ -117,8 +146,8 @@ done
 echo
 echo "| budget (64 MiB) | limit | measured | |"
 echo "|---|---|---|---|"
-echo "| CPU / cat | 2.5 | $cpu_ratio | $(within "$cpu_ratio" 2.5) |"
-echo "| wall / cp && sync | 1.5 | $wall_ratio | $(within "$wall_ratio" 1.5) |"
+echo "| CPU / cat | 1.7 | $cpu_ratio | $(within "$cpu_ratio" 1.7) |"
+echo "| wall / cp && sync | 1.25 | $wall_ratio | $(within "$wall_ratio" 1.25) |"
 echo "| peak KiB, any image | 8192 | $peak | $(within "$peak" 8192) |"
 echo "| CPU LF / CR LF | 1.3 | $lf_ratio | $(within "$lf_ratio" 1.3) |"
 echo "| CPU CR / CR LF | 1.3 | $cr_ratio | $(within "$cr_ratio" 1.3) |"

@@ -1,8 +1,11 @@
 // The whole image path (capture, patch, write-back) on arbitrary source
-// bytes, with the parameters of a good parameter file read once.
+// bytes, with the parameters of a good parameter file read once; and the
+// byte scans the path runs on, whose fast and portable forms must agree on
+// those bytes.
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "image/hex_text.h"
@@ -10,6 +13,7 @@
 #include "image/image_write.h"
 #include "image/patch_layout.h"
 #include "params/parameter_reader.h"
+#include "run/byte_scan.h"
 #include "run/diagnostics.h"
 #include "run/platform.h"
 #include "run/text_files.h"
@@ -79,6 +83,35 @@ void CheckTarget(const std::string& source, const std::string& target) {
   }
 }
 
+// The fast and the portable forms of the byte scans find the same on
+// `bytes`: from their start, and the record runs from every line's start
+// (within a kilobyte, so that an input costs little whatever it holds).
+void CheckScansAgree(std::string_view bytes) {
+  using vold::fuzz::Require;
+  const char* begin = bytes.data();
+  const char* end = begin + bytes.size();
+  Require(vold::FindLineEnd(begin, end) == vold::portable::FindLineEnd(begin, end),
+          "both forms find the same line end");
+  Require(vold::CrLfRunEnd(begin, end) == vold::portable::CrLfRunEnd(begin, end),
+          "both forms find the same run of CR LF lines");
+  uint8_t fast_sum = 0, plain_sum = 0;
+  std::string_view first_line = bytes.substr(0, vold::FindLineEnd(begin, end) - begin);
+  bool fast_valid = vold::SumHexPairs(first_line, fast_sum);
+  Require(fast_valid == vold::portable::SumHexPairs(first_line, plain_sum) &&
+              (!fast_valid || fast_sum == plain_sum),
+          "both forms sum the same hex digits");
+  for (const char* line = begin; line < end;) {
+    const char* stop = end - line > 1024 ? line + 1024 : end;
+    size_t fast_length = 0, plain_length = 0;
+    size_t fast_lines = vold::SixteenByteRecordRun(line, stop, fast_length);
+    size_t plain_lines = vold::portable::SixteenByteRecordRun(line, stop, plain_length);
+    Require(fast_lines == plain_lines && fast_length == plain_length,
+            "both forms find the same run of sixteen-byte records");
+    line = vold::portable::FindLineEnd(line, end);
+    if (line < end) ++line;
+  }
+}
+
 // The parameters of kParameters, read once: the parameter reader has a
 // fuzz target of its own.
 vold::ParameterSet GoodParameters(const std::string& name) {
@@ -104,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes(parameters, kParameters);
     return GoodParameters(parameters);
   }();
+  CheckScansAgree(std::string_view(reinterpret_cast<const char*>(data), size));
   platform::RemoveFile(target_name);
   fuzz::WriteBytes(source, data, size);
 

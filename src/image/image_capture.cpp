@@ -109,13 +109,6 @@ size_t RecordLineLength(std::string_view bytes, uint8_t& sum) {
   return length;
 }
 
-// The bytes of the line end at `end`, which is followed by one more byte:
-// CR LF, a lone CR or LF, or none for a Ctrl-Z, which ends the file.
-size_t LineEndLength(const char* end) {
-  if (end[0] == '\r') return end[1] == '\n' ? 2 : 1;
-  return end[0] == '\n' ? 1 : 0;
-}
-
 // Whether a record line that RecordLineLength gave `length` and `sum` is a
 // valid record other than the end-of-file record.
 bool IsValidOtherThanEnd(std::string_view line, size_t length, uint8_t sum) {
@@ -148,10 +141,20 @@ size_t SkipRecords(TextReader& source) {
   size_t count = 0;
   uint8_t sum = 0;
   for (;;) {
+    // Nearly every line is a record of sixteen data bytes, which is checked
+    // whole at once; any other line, or one that is not right, is looked at
+    // as any record is.
+    size_t line_length = 0;
+    if (size_t lines = SixteenByteRecordRun(next, stop, line_length)) {
+      next += lines * line_length;
+      last_end = next - line_length + kSixteenByteRecordLength;
+      count += lines;
+      continue;
+    }
     std::string_view rest(next, static_cast<size_t>(stop - next));
     size_t length = RecordLineLength(rest, sum);
     if (!IsValidOtherThanEnd(rest, length, sum)) break;
-    size_t end_length = LineEndLength(next + length);
+    size_t end_length = LineEndLengthAt(next + length);
     if (end_length == 0) break;  // a Ctrl-Z ends the file, and is never consumed
     last_end = next + length;
     next = last_end + end_length;

@@ -43,6 +43,36 @@ bool SumHexPairs(std::string_view digits, uint8_t& sum) {
   return true;
 }
 
+namespace {
+
+// The length of the line at `line`, line end included, when it is a whole
+// record of sixteen data bytes with a right checksum and a line end; 0
+// otherwise.
+size_t SixteenByteRecordLine(const char* line, const char* end) {
+  constexpr size_t kLength = kSixteenByteRecordLength;
+  if (end - line < static_cast<std::ptrdiff_t>(kLength + 2) || line[0] != ':' || line[1] != '1' ||
+      line[2] != '0' || line[7] != '0' || line[8] != '0')
+    return 0;
+  uint8_t sum = 0;
+  if (!SumHexPairs(std::string_view(line + 1, kLength - 1), sum) || sum != 0) return 0;
+  size_t end_length = LineEndLengthAt(line + kLength);
+  return end_length == 0 ? 0 : kLength + end_length;
+}
+
+}  // namespace
+
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length) {
+  line_length = SixteenByteRecordLine(begin, end);
+  if (line_length == 0) return 0;
+  const char ending = begin[kSixteenByteRecordLength];
+  size_t count = 1;
+  for (const char* line = begin + line_length;
+       SixteenByteRecordLine(line, end) == line_length && line[kSixteenByteRecordLength] == ending;
+       line += line_length)
+    ++count;
+  return count;
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -143,6 +173,75 @@ bool SumHexPairs(std::string_view digits, uint8_t& sum) {
   sum = static_cast<uint8_t>(_mm_cvtsi128_si32(both) + _mm_cvtsi128_si32(_mm_srli_si128(both, 8)));
   return true;
 }
+
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length) {
+  constexpr size_t kLength = kSixteenByteRecordLength;
+  line_length = 0;
+  if (end - begin < static_cast<std::ptrdiff_t>(kLength + 2)) return 0;
+  // The line end of the first line is the one of every line of the run.
+  const char ending = begin[kLength];
+  const bool cr_lf = ending == '\r' && begin[kLength + 1] == '\n';
+  if (ending != '\r' && ending != '\n') return 0;
+  const size_t length = cr_lf ? kLength + 2 : kLength + 1;
+  // Three loads cover a line: bytes 1-16, 17-32 and 29-44, each from an
+  // odd place, so that the high digit of every pair lies in an even lane
+  // of all three. Byte 0, the ':', is looked at alone.
+  // The fixed bytes: the count "10" in lanes 0-1 and the type "00" in
+  // lanes 6-7 of the first load; the line end in lane 14 of the third, and
+  // in lane 15 the LF of a CR LF, or after a lone CR a byte that must not
+  // be an LF. Zero bytes in the other lanes match no digit.
+  const __m128i first_fixed = _mm_setr_epi8('1', '0', 0, 0, 0, 0, '0', '0', 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i third_fixed = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ending, '\n');
+  // The lanes whose match decides, and those that must not match.
+  const char after = ending == '\n' ? 0 : -1;
+  const __m128i fixed_lanes =
+      _mm_setr_epi8(-1, -1, 0, 0, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, -1, after);
+  const __m128i must_differ =
+      _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ending == '\r' && !cr_lf ? -1 : 0);
+  // The third load's digits: lanes 4-13 (bytes 33-42).
+  const __m128i third_digits =
+      _mm_setr_epi8(0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0);
+  const __m128i nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5), ten = _mm_set1_epi8(10);
+  const __m128i lower_case = _mm_set1_epi8(0x20);
+  const __m128i zero_char = _mm_set1_epi8('0'), a_char = _mm_set1_epi8('a');
+  const __m128i low_byte = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+  const __m128i first_byte = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // A digit's value, and in `bad` 0 for a hex digit of either case and
+  // more for any other byte.
+  auto value = [&](__m128i chars, __m128i& bad) {
+    __m128i from_zero = _mm_sub_epi8(chars, zero_char);
+    __m128i from_a = _mm_sub_epi8(_mm_or_si128(chars, lower_case), a_char);
+    bad = _mm_min_epu8(_mm_subs_epu8(from_zero, nine), _mm_subs_epu8(from_a, five));
+    return _mm_min_epu8(from_zero, _mm_add_epi8(from_a, ten));
+  };
+  size_t count = 0;
+  for (const char* line = begin; end - line >= static_cast<std::ptrdiff_t>(kLength + 2);
+       line += length, ++count) {
+    if (line[0] != ':') break;
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 1));
+    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 17));
+    __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 29));
+    __m128i first_bad, second_bad, third_bad;
+    __m128i values = _mm_add_epi8(_mm_add_epi8(value(first, first_bad), value(second, second_bad)),
+                                  _mm_and_si128(value(third, third_bad), third_digits));
+    // Each 16-bit lane holds a sum of high digits in its low byte and of
+    // low digits in its high byte: 16 x high + low is its pairs' sum,
+    // modulo 256, and the line's sum is the low byte of all eight.
+    __m128i pairs = _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(values, low_byte), 4),
+                                  _mm_srli_epi16(values, 8));
+    __m128i sums = _mm_sad_epu8(_mm_and_si128(pairs, low_byte), zero);
+    __m128i sum = _mm_and_si128(_mm_add_epi64(sums, _mm_srli_si128(sums, 8)), first_byte);
+    // Any byte not 0 in `wrong` says the line is not such a record.
+    __m128i fixed =
+        _mm_or_si128(_mm_cmpeq_epi8(first, first_fixed), _mm_cmpeq_epi8(third, third_fixed));
+    __m128i wrong = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(first_bad, second_bad), _mm_and_si128(third_bad, third_digits)),
+        _mm_or_si128(_mm_andnot_si128(_mm_xor_si128(fixed, must_differ), fixed_lanes), sum));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wrong, zero)) != 0xFFFF) break;
+  }
+  if (count > 0) line_length = length;
+  return count;
+}
 #else
 const char* FindLineEnd(const char* begin, const char* end) {
   return portable::FindLineEnd(begin, end);
@@ -154,6 +253,10 @@ const char* CrLfRunEnd(const char* begin, const char* end) {
 
 bool SumHexPairs(std::string_view digits, uint8_t& sum) {
   return portable::SumHexPairs(digits, sum);
+}
+
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length) {
+  return portable::SixteenByteRecordRun(begin, end, line_length);
 }
 #endif
 

@@ -1,6 +1,7 @@
 // The scans over bytes that the tool spends most of its time in (every
 // line of an image is read twice, and every digit of it summed once): the
-// next line end, a run of CR LF lines, and the sum of hex digit pairs. They
+// next line end, a run of CR LF lines, the sum of hex digit pairs, and the
+// check of a whole record of the shape nearly every line of an image has. They
 // are the one seam of the speed code: the stages call these functions, one
 // a job, and byte_scan.cpp alone chooses how they run.
 //
@@ -31,11 +32,25 @@ const char* CrLfRunEnd(const char* begin, const char* end);
 // by '0'); false when a character is not a hex digit.
 bool SumHexPairs(std::string_view digits, uint8_t& sum);
 
+// A data record of sixteen bytes: ':', the count "10", four address
+// digits, the type "00", 32 data digits and the checksum. Nearly every line
+// of an image is one.
+constexpr size_t kSixteenByteRecordLength = 43;
+
+// How many lines at `begin` are each such a record with a right checksum
+// (digits of either case), all followed by the line end of the first,
+// which is CR LF, LF or a CR without LF, with the byte after the first
+// byte of each line end before `end` (which tells a lone CR from CR LF);
+// 0 when the first line is none. `line_length` is
+// then the length of each line, line end included: 45 or 44.
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length);
+
 // The portable forms, one byte at a time.
 namespace portable {
 const char* FindLineEnd(const char* begin, const char* end);
 const char* CrLfRunEnd(const char* begin, const char* end);
 bool SumHexPairs(std::string_view digits, uint8_t& sum);
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length);
 }  // namespace portable
 
 }  // namespace vold
