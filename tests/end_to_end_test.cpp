@@ -179,6 +179,23 @@ TEST_F(EndToEnd, WarningsGoToStandardErrorAndChangeNothingElse) {
   }
 }
 
+#ifndef _WIN32
+// A terminal here shows UTF-8: a warning shows a character beyond ASCII as
+// the user wrote it.
+TEST_F(EndToEnd, ShowsCharactersBeyondAsciiInWarningsAsWritten) {
+  std::vector<std::string> values = test::SampleParameterValues();
+  values[11] = "Caf\xC3\xA9";
+  test::WriteBytes(dir_.Path("Options.txt"), test::ParameterLines(values));
+  RunResult check = Run({"--check"});
+  EXPECT_NE(check.output.find("Options.txt:12: warning: MessageToCall \"Caf\xC3\xA9\" holds "
+                              "characters that are not ASCII, stored as it is: 5 bytes in UTF-8; "
+                              "\"CAF\xC3\xA9\" is used\r\n"),
+            std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.status, 1);
+}
+#endif
+
 TEST_F(EndToEnd, CopiesLargeImagesWithLfEndsAndTheAnchorFarIn) {
   WriteSource(test::MakeImageLines(300, 200), "\n");
   EXPECT_EQ(Run().status, 0);

@@ -504,87 +504,6 @@ TEST_F(Guidance, NamesTheFirstFaultOfADamagedImageWithoutAWindow) {
   }
 }
 
-// A Ctrl-Z ends every text file the tool reads. When more than the marks
-// of a DOS end (Ctrl-Z, CR, LF, NUL) follow it, the user is told.
-TEST_F(Guidance, SaysWhereAStrayCtrlZEndsTheImage) {
-  const std::vector<std::string> good = test::MakeImageLines(40, 20);
-  auto part = [&](size_t from, size_t to) {  // lines from..to, from 1
-    return test::JoinLines(std::vector<std::string>(good.begin() + static_cast<long>(from - 1),
-                                                    good.begin() + static_cast<long>(to)));
-  };
-  std::string line30 = test::JoinLines({good[29]});
-  const struct {
-    std::string image;
-    std::string output;
-    std::string reason;
-  } cases[] = {
-      {part(1, 5) + "\x1A" + part(6, 40), kNoWindowOutput,
-       "VoldPack.hex:6: error: a Ctrl-Z at line 6 ends the image; 35 lines follow it"},
-      {part(1, 21) + "\x1A" + part(22, 40),
-       RefusedOutput("** ERROR: Bad record at line 22 of Hex file \"VoldPack.hex\""),
-       "VoldPack.hex:22: error: a Ctrl-Z at line 22 ends the image; 19 lines follow it"},
-      {part(1, 29) + line30.substr(0, line30.size() - 2) + "\x1A\r\n" + part(31, 40),
-       RefusedOutput("** ERROR: Bad record at line 31 of Hex file \"VoldPack.hex\""),
-       "VoldPack.hex:30: error: a Ctrl-Z at line 30 ends the image; 10 lines follow it"},
-  };
-  Prepare({"P"});
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason);
-    test::WriteBytes(dir_.Path("VoldPack.hex"), c.image);
-    RunResult result = Run({});
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.errors, c.reason + "\r\n" + kNotAccepted + "\r\n");
-    EXPECT_EQ(result.status, 1);
-  }
-  // After the end-of-file record the image is written without what follows.
-  const std::pair<std::string, std::string> ends[] = {
-      {"", ""},
-      {std::string("\r\n\x1A\0\n", 5), ""},
-      {"garbage\r\nmore\r\n",
-       "vold_krt: VoldPack.hex: a Ctrl-Z after the end-of-file record ends the image; 2 lines "
-       "follow it, which are not copied to Vold_KRT.hex\r\n"},
-  };
-  for (const auto& [after, warning] : ends) {
-    test::WriteBytes(dir_.Path("VoldPack.hex"), part(1, 40) + "\x1A" + after);
-    RunResult result = Run({});
-    EXPECT_EQ(result.output, Written("Vold_KRT.hex"));
-    EXPECT_EQ(result.errors, warning);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(test::ReadBytes(dir_.Path("Vold_KRT.hex")).size(), part(1, 40).size());
-  }
-}
-
-TEST_F(Guidance, SaysWhereAStrayCtrlZEndsTheParameterFile) {
-  Prepare({"I"});
-  std::vector<std::string> lines = test::SplitCrLf(test::SampleParameterFile());
-  std::string before = test::JoinLines({lines.begin(), lines.begin() + 9});
-  test::WriteBytes(dir_.Path("Options.txt"),
-                   before + "\x1A" + test::JoinLines({lines.begin() + 9, lines.end()}));
-  RunResult result = Run({});
-  EXPECT_EQ(result.output, kReadingOptions + "** ERROR: Wrong parameters\r\n" + kEnd);
-  EXPECT_EQ(result.errors,
-            "Options.txt:10: warning: a Ctrl-Z at line 10 ends the file; 8 lines follow it, "
-            "which are not read\r\n"
-            "Options.txt:9: error: the file holds 8 parameter lines, from line 2 to line 9, and "
-            "16 are needed\r\n");
-  EXPECT_EQ(result.status, 1);
-  // One line after it.
-  test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile() + "\x1Alost");
-  EXPECT_EQ(Run({}).errors,
-            "Options.txt:18: warning: a Ctrl-Z at line 18 ends the file; 1 line follows it, "
-            "which is not read\r\n");
-  // A DOS end mark alone is no stray Ctrl-Z.
-  test::WriteBytes(dir_.Path("Options.txt"), test::SampleParameterFile() + "\x1A");
-  EXPECT_EQ(Run({}).errors, "");
-  // A Ctrl-Z that opens the file is on its first line.
-  test::WriteBytes(dir_.Path("Options.txt"), "\x1A\r\n" + test::SampleParameterFile());
-  EXPECT_EQ(Run({}).errors,
-            "Options.txt:1: warning: a Ctrl-Z at line 1 ends the file; 17 lines follow it, "
-            "which are not read\r\n"
-            "vold_krt: Options.txt: the file holds no parameter lines (lines beginning with "
-            "\">\"), and 16 are needed\r\n");
-}
-
 TEST_F(Guidance, SaysWhenTheImageAndTheParameterFileAreInEachOthersPlaces) {
   ExpectRuns({
       {{"PI"},
@@ -606,34 +525,6 @@ TEST_F(Guidance, SaysWhenTheImageAndTheParameterFileAreInEachOthersPlaces) {
        "vold_krt: out.hex: not written, since the source image was not accepted\r\n",
        1},
   });
-}
-
-}  // namespace
-}  // namespace vold
-
-namespace vold {
-namespace {
-
-// What PowerShell's ">" writes: UTF-16, little-endian, with its mark.
-TEST_F(Guidance, ReadsAUtf16ParameterFileAsTheSameFileInUtf8) {
-  Prepare({"PI"});
-  std::string utf16 = "\xFF\xFE";
-  for (char c : test::SampleParameterFile()) utf16 += std::string{c, '\0'};
-  test::WriteBytes(dir_.Path("p16.txt"), utf16);
-  ASSERT_EQ(Run({"Options.txt", "VoldPack.hex", "from8.hex"}).status, 0);
-  RunResult run = Run({"p16.txt", "VoldPack.hex", "from16.hex"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(test::ReadBytes(dir_.Path("from16.hex")), test::ReadBytes(dir_.Path("from8.hex")));
-  auto renamed = [](std::string text) {
-    for (size_t at; (at = text.find("p16.txt")) != std::string::npos;)
-      text.replace(at, 7, "Options.txt");
-    return text;
-  };
-  RunResult check8 = Run({"--check", "Options.txt"});
-  RunResult check16 = Run({"--check", "p16.txt"});
-  EXPECT_EQ(renamed(check16.output), check8.output);
-  EXPECT_EQ(check16.status, check8.status);
 }
 
 }  // namespace

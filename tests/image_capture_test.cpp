@@ -317,6 +317,90 @@ TEST(CaptureImageLines, GivesTheReasonForEveryRefusal) {
   }
 }
 
+// A Ctrl-Z ends every text file the tool reads. One that cuts an image
+// short before its end-of-file record is the reason it is refused, told at
+// its line, with how many lines it leaves unread.
+TEST(CaptureImageLines, SaysWhereAStrayCtrlZEndsTheImage) {
+  const std::vector<std::string> good = test::MakeImageLines(40, 20);
+  auto part = [&](size_t from, size_t to) {  // lines from..to, from 1
+    return test::JoinLines(std::vector<std::string>(good.begin() + static_cast<long>(from - 1),
+                                                    good.begin() + static_cast<long>(to)));
+  };
+  auto refused = [](const std::string& error) {
+    return "Reading configuration file Options.txt...\r\nReading source hex file "
+           "VoldPack.hex...\r\n" +
+           error +
+           "\r\n** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\nVold_KRT v2.2 "
+           "end.\r\n";
+  };
+  const std::string not_accepted =
+      "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n";
+  std::string line30 = test::JoinLines({good[29]});
+  const struct {
+    std::string image;
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {part(1, 5) + "\x1A" + part(6, 40),
+       refused("** ERROR: No parameter record found in Hex file \"VoldPack.hex\""),
+       "VoldPack.hex:6: error: a Ctrl-Z at line 6 ends the image; 35 lines follow it"},
+      {part(1, 21) + "\x1A" + part(22, 40),
+       refused("** ERROR: Bad record at line 22 of Hex file \"VoldPack.hex\""),
+       "VoldPack.hex:22: error: a Ctrl-Z at line 22 ends the image; 19 lines follow it"},
+      {part(1, 29) + line30.substr(0, line30.size() - 2) + "\x1A\r\n" + part(31, 40),
+       refused("** ERROR: Bad record at line 31 of Hex file \"VoldPack.hex\""),
+       "VoldPack.hex:30: error: a Ctrl-Z at line 30 ends the image; 10 lines follow it"},
+  };
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::WriteBytes(dir.Path("VoldPack.hex"), c.image);
+    test::RunResult result = test::RunInProcess(dir.path, {});
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.reason + "\r\n" + not_accepted);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+// An empty file has no end-of-file record: it may be cut off.
+TEST(CaptureImageLines, SaysThatAnEmptyImageMayBeCutOff) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("s.hex"), "");
+  RunState state;
+  state.SourceImageName = "s.hex";
+  test::WorkingIn working(dir.path);
+  CapturedOutput captured;
+  CaptureImageLines(state);
+  EXPECT_EQ(captured.output,
+            "Reading source hex file s.hex...\r\n"
+            "** ERROR: No parameter record found in Hex file \"s.hex\"\r\n");
+  EXPECT_EQ(captured.errors,
+            "s.hex:1: error: the image ends before this line without an end-of-file record "
+            "(\":00000001FF\"); the file may be cut off\r\n"
+            "vold_krt: s.hex: no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+            "where the parameters go\r\n");
+}
+
+// A parameter file given in the image's place is said to be one, blank
+// lines and all.
+TEST(CaptureImageLines, SaysThatAParameterFileIsOne) {
+  test::TempDir dir;
+  const std::string said =
+      "vold_krt: s.hex: no line begins \":10420\", the record of 16 data bytes at 4200 hex "
+      "where the parameters go; it is a parameter file, and the source image comes second\r\n";
+  for (const char* before : {"", "\r\n", "\r\n\r\n"}) {
+    SCOPED_TRACE(std::string(before).size());
+    test::WriteBytes(dir.Path("s.hex"), std::string(before) + test::SampleParameterFile());
+    RunState state;
+    state.SourceImageName = "s.hex";
+    test::WorkingIn working(dir.path);
+    CapturedOutput captured;
+    CaptureImageLines(state);
+    EXPECT_EQ(captured.errors, said);
+  }
+}
+
 TEST(CaptureImageLines, GivesTheSystemsReasonForASourceThatDoesNotOpen) {
   test::TempDir dir;
   const struct {

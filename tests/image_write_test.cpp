@@ -56,6 +56,37 @@ TEST(WriteTargetImage, WritesNothingForAnImageCaptureRefused) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"s.hex"});
 }
 
+// A Ctrl-Z after the end-of-file record ends the image too: the target is
+// written without what follows it, and the user is told when that is more
+// than the marks of a DOS end (Ctrl-Z, CR, LF, NUL).
+TEST(WriteTargetImage, LeavesOutWhatFollowsACtrlZAfterTheEndOfFileRecord) {
+  const std::string image = test::JoinLines(test::MakeImageLines(40, 20));
+  const std::pair<std::string, std::string> ends[] = {
+      {"", ""},
+      {std::string("\r\n\x1A\0\n", 5), ""},
+      {"garbage\r\nmore\r\n",
+       "vold_krt: VoldPack.hex: a Ctrl-Z after the end-of-file record ends the image; 2 lines "
+       "follow it, which are not copied to Vold_KRT.hex\r\n"},
+      {"lost",
+       "vold_krt: VoldPack.hex: a Ctrl-Z after the end-of-file record ends the image; 1 line "
+       "follows it, which is not copied to Vold_KRT.hex\r\n"},
+  };
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
+  for (const auto& [after, warning] : ends) {
+    SCOPED_TRACE(after);
+    test::WriteBytes(dir.Path("VoldPack.hex"), image + "\x1A" + after);
+    test::RunResult result = test::RunInProcess(dir.path, {});
+    EXPECT_EQ(result.output,
+              "Reading configuration file Options.txt...\r\nReading source hex file "
+              "VoldPack.hex...\r\nSuccessful: new parameters stored in Vold_KRT.hex\r\n"
+              "Vold_KRT v2.2 end.\r\n");
+    EXPECT_EQ(result.errors, warning);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(test::ReadBytes(dir.Path("Vold_KRT.hex")).size(), image.size());
+  }
+}
+
 // A source image that changes while write-back reads it, at a fixed point
 // of its second reading: the run gives either the target it gives for the
 // unchanged source, or a refusal that leaves the old target; which one is

@@ -185,6 +185,13 @@ TEST(ReadParameters, WarnsAtTheFileLineAboutEveryValueItChangesOrPartlyIgnores) 
       {3, "ab-12",
        "DestinationCall \"ab-12\" holds an SSID after \"-\", which goes on the next parameter "
        "line, DestinationSsid; \"AB-12 \" is used"},
+      // Only digits after the "-" make an SSID.
+      {1, "N0C-X",
+       "SourceCall \"N0C-X\" holds \"-\", which an AX.25 address cannot carry: it takes only A "
+       "to Z and 0 to 9; \"N0C-X \" is used"},
+      {3, "AB-X1",
+       "DestinationCall \"AB-X1\" holds \"-\", which an AX.25 address cannot carry: it takes "
+       "only A to Z and 0 to 9; \"AB-X1 \" is used"},
       {2, "20",
        "SourceSsid \"20\" is more than 15, the highest SSID that an AX.25 address holds in its "
        "four bits; 20 is used"},
@@ -382,6 +389,63 @@ TEST(ReadParameters, GivesTheReasonForAWrongCount) {
   EXPECT_EQ(Read("no parameters\r\n").errors,
             "vold_krt: p.txt: the file holds no parameter lines (lines beginning with \">\"), and "
             "16 are needed\r\n");
+  // A file of records is an image; a record among more other lines is not.
+  const std::vector<std::string> records = test::MakeImageLines(5, 3);
+  EXPECT_EQ(Read(test::JoinLines(records) + "text\r\n").errors,
+            "vold_krt: p.txt: the file holds no parameter lines (lines beginning with \">\"), and "
+            "16 are needed; it is an Intel HEX image, and the parameter file comes first\r\n");
+  EXPECT_EQ(Read("one\r\ntwo\r\n" + records[1] + "\r\nthree\r\nfour\r\nfive\r\n").errors,
+            "vold_krt: p.txt: the file holds no parameter lines (lines beginning with \">\"), and "
+            "16 are needed\r\n");
+}
+
+// A Ctrl-Z ends every text file the tool reads. When more than the marks
+// of a DOS end (Ctrl-Z, CR, LF, NUL) follow it, the user is told where it
+// is and how many lines it leaves unread.
+TEST(ReadParameters, SaysWhereAStrayCtrlZEndsTheFile) {
+  const std::string end = "Vold_KRT v2.2 end.\r\n";
+  const std::string reading = "Reading configuration file Options.txt...\r\n";
+  const std::string refused = reading + "** ERROR: Wrong parameters\r\n" + end;
+  const std::string written = reading + "Reading source hex file VoldPack.hex...\r\n" +
+                              "Successful: new parameters stored in Vold_KRT.hex\r\n" + end;
+  const std::string sample = test::SampleParameterFile();
+  const std::vector<std::string> lines = test::SplitCrLf(sample);
+  const std::string first_nine = test::JoinLines({lines.begin(), lines.begin() + 9});
+  const struct {
+    std::string bytes, output, errors;
+  } cases[] = {
+      {first_nine + "\x1A" + test::JoinLines({lines.begin() + 9, lines.end()}), refused,
+       "Options.txt:10: warning: a Ctrl-Z at line 10 ends the file; 8 lines follow it, which are "
+       "not read\r\n"
+       "Options.txt:9: error: the file holds 8 parameter lines, from line 2 to line 9, and 16 "
+       "are needed\r\n"},
+      // One line after it.
+      {sample + "\x1Alost", written,
+       "Options.txt:18: warning: a Ctrl-Z at line 18 ends the file; 1 line follows it, which is "
+       "not read\r\n"},
+      // A DOS end mark alone is no stray Ctrl-Z.
+      {sample + "\x1A", written, ""},
+      // A Ctrl-Z that opens the file is on its first line.
+      {"\x1A\r\n" + sample, refused,
+       "Options.txt:1: warning: a Ctrl-Z at line 1 ends the file; 17 lines follow it, which are "
+       "not read\r\n"
+       "vold_krt: Options.txt: the file holds no parameter lines (lines beginning with \">\"), "
+       "and 16 are needed\r\n"},
+  };
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("VoldPack.hex"), test::JoinLines(test::MakeImageLines(40, 20)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    test::WriteBytes(dir.Path("Options.txt"), c.bytes);
+    test::RunResult result = test::RunInProcess(dir.path, {});
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.status, c.output == written ? 0 : 1);
+  }
+  // The warning is about the file, not about a parameter line.
+  Outcome outcome = Read(sample + "\x1Alost");
+  ASSERT_EQ(outcome.diagnostics.size(), 1u);
+  EXPECT_EQ(outcome.diagnostics[0].parameter, 0u);
 }
 
 // UTF-8 text as UTF-16 code units, in little-endian or big-endian order.
@@ -455,6 +519,32 @@ TEST(ReadParameters, ReadsUtf16AsTheSameTextInUtf8) {
     EXPECT_EQ(outcome.errors, same.errors);
     EXPECT_EQ(outcome.diagnostics, same.diagnostics);
   }
+}
+
+// What PowerShell's ">" writes: UTF-16, little-endian, with its mark. The
+// run writes the same image as from the file in UTF-8, and the check shows
+// the same.
+TEST(ReadParameters, ReadsAUtf16ParameterFileAsTheSameFileInUtf8) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
+  test::WriteBytes(dir.Path("VoldPack.hex"), test::JoinLines(test::MakeImageLines(40, 20)));
+  std::string utf16 = "\xFF\xFE";
+  for (char c : test::SampleParameterFile()) utf16 += std::string{c, '\0'};
+  test::WriteBytes(dir.Path("p16.txt"), utf16);
+  ASSERT_EQ(test::RunInProcess(dir.path, {"Options.txt", "VoldPack.hex", "from8.hex"}).status, 0);
+  test::RunResult run = test::RunInProcess(dir.path, {"p16.txt", "VoldPack.hex", "from16.hex"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(test::ReadBytes(dir.Path("from16.hex")), test::ReadBytes(dir.Path("from8.hex")));
+  auto renamed = [](std::string text) {
+    for (size_t at; (at = text.find("p16.txt")) != std::string::npos;)
+      text.replace(at, 7, "Options.txt");
+    return text;
+  };
+  test::RunResult check8 = test::RunInProcess(dir.path, {"--check", "Options.txt"});
+  test::RunResult check16 = test::RunInProcess(dir.path, {"--check", "p16.txt"});
+  EXPECT_EQ(renamed(check16.output), check8.output);
+  EXPECT_EQ(check16.status, check8.status);
 }
 
 TEST(ReadParameters, RefusesCodeUnitsThatAreNotValidUtf16OnTheirLine) {

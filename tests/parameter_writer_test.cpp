@@ -117,6 +117,12 @@ TEST(UnwritableReason, NamesTheFieldNoParameterFileCanGive) {
        "ObjectName \"ABCDEFGHIJ\" has a 10th byte that is not 0"},
       {with([](auto& p) { p.ObjectName = Bytes("beacon"); }),
        "ObjectName \"beacon\" holds a lower-case letter"},
+      // The first and the last lower-case letter: "a" would read back as
+      // "A", another image.
+      {with([](auto& p) { p.ObjectName = Bytes("a"); }),
+       "ObjectName \"a\" holds a lower-case letter"},
+      {with([](auto& p) { p.MessageToCall = Bytes("HOMEz"); }),
+       "MessageToCall \"HOMEz\" holds a lower-case letter"},
       {with([](auto& p) { p.MessageToCall = Bytes(" HOME"); }),
        "MessageToCall \" HOME\" begins with a blank"},
       {with([](auto& p) { p.MessageToCall = Bytes("HOME "); }),

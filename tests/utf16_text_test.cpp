@@ -43,6 +43,16 @@ TEST(Utf16Decoder, GivesTheUtf8OfTheTextInAnyPiecesAndRoom) {
     }
 }
 
+// The code units just outside the surrogates are characters of their own.
+TEST(Utf16Decoder, TakesTheUnitsBesideTheSurrogatesAsCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\xFF\xD7", 2), "\xED\x9F\xBF"},  // U+D7FF
+      {std::string("\x00\xE0", 2), "\xEE\x80\x80"},  // U+E000, the first private use
+      {std::string("\xFF\xFF", 2), "\xEF\xBF\xBF"},  // U+FFFF
+  };
+  for (const auto& [raw, utf8] : cases) EXPECT_EQ(DecodeInPieces(raw, false, 2, 4), utf8);
+}
+
 TEST(Utf16Decoder, MarksCodeUnitsThatAreNotValidUtf16) {
   const std::pair<std::string, std::string> cases[] = {
       {std::string("\x00\xDC"

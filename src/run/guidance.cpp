@@ -56,7 +56,6 @@ void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t place
   for (size_t i = first_name; i < arguments.size() && i < places; ++i) {
     const std::string& argument = arguments[i];
     if (!line.MayBeOption(i) || argument.empty()) continue;
-    if (argument == "/v" && i == 0) continue;
     bool dashed = argument[0] == '-';
     bool listing = i == 0 && argument == "/V";
     if ((dashed || listing) && NamesNothing(argument)) HintUnknownOption(sink, argument);
