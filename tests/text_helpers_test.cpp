@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "run/platform.h"
 
@@ -116,6 +117,32 @@ TEST(QuotedAsWritten, EscapesTheCharactersThatSteerATerminal) {
     EXPECT_EQ(QuotedAsWritten(text),
               platform::ConsoleShowsUtf8() ? "\"" + text + "\"" : Quoted(text))
         << text;
+}
+
+TEST(EditDistance, CountsTheEditsThatTurnOneTextIntoTheOther) {
+  const std::tuple<std::string, std::string, size_t> cases[] = {{"", "", 0},
+                                                                {"abc", "abc", 0},
+                                                                {"", "abc", 3},
+                                                                {"sorcecall", "sourcecall", 1},
+                                                                {"kitten", "sitting", 3},
+                                                                {"flags2", "flags", 1},
+                                                                {"ab", "ba", 2}};
+  for (const auto& [a, b, distance] : cases) {
+    EXPECT_EQ(EditDistance(a, b), distance) << a << " " << b;
+    EXPECT_EQ(EditDistance(b, a), distance) << b << " " << a;
+  }
+}
+
+TEST(NearestName, GivesTheNearKnownNameOnlyWhenOneIsClearlyNearest) {
+  const std::vector<std::string> known = {"target", "sourcecall", "sourcessid", "flags", "flags2"};
+  EXPECT_EQ(NearestName("sorcecall", known), "sourcecall");
+  EXPECT_EQ(NearestName("sourcesid", known), "sourcessid");
+  EXPECT_EQ(NearestName("targte", known), "target");
+  EXPECT_EQ(NearestName("colour", known), "");  // too far from all
+  EXPECT_EQ(NearestName("flag", known), "flags");
+  EXPECT_EQ(NearestName("flgs2", known), "flags2");
+  EXPECT_EQ(NearestName("flagsx", known), "");     // as near to flags as to flags2
+  EXPECT_EQ(NearestName("ab", {"a", "abc"}), "");  // a short name is no slip
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 namespace vold {
 namespace {
 
-// Windows editors begin UTF-8 files with it.
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 uint8_t NumberFrom(const TextLine& value, size_t characters_used) {
   return static_cast<uint8_t>(DigitsValue(value.substr(0, characters_used)));

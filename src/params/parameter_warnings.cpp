@@ -97,6 +97,9 @@ void NoteOddBytes(Warning& warning, const TextLine& used, const TextLine& upper,
                           ", so the device gets half a character");
 }
 
+constexpr char kAx25CallRule[] =
+    ", which an AX.25 address cannot carry: it takes only A to Z and 0 to 9";
+
 // The characters of a call that an AX.25 address cannot carry: it takes
 // A to Z and 0 to 9 (after upper-casing), and spaces only as padding. An
 // SSID typed after the call, as the listing shows it (N0CALL-9), is told
@@ -107,31 +110,13 @@ void NoteAx25Call(Warning& warning, const TextLine& upper, const TextLine& call,
   bool with_ssid = dash != TextLine::npos && dash > 0 && upper.size() - dash >= 2 &&
                    upper.size() - dash <= 3 && AllDigits(upper.substr(dash + 1));
   TextLine checked = with_ssid ? upper.substr(0, std::min(dash, call.size())) : call;
-  checked.erase(checked.find_last_not_of(' ') + 1);  // the padding
-  std::vector<std::string> others;
-  bool beyond_ascii = false;
-  for (char c : checked) {
-    bool fits = (c >= 'A' && c <= 'Z') || IsDigit(c);
-    if (static_cast<unsigned char>(c) >= 128) {
-      beyond_ascii = true;
-    } else if (!fits && std::find(others.begin(), others.end(),
-                                  QuotedAsWritten(std::string(1, c))) == others.end()) {
-      others.push_back(QuotedAsWritten(std::string(1, c)));
-    }
-  }
-  if (beyond_ascii) others.push_back("characters that are not ASCII");
-  if (!others.empty())
-    warning.steps.push_back(
-        Holds(warning.steps) + JoinedWithAnd(others) +
-        ", which an AX.25 address cannot carry: it takes only A to Z and 0 to 9");
+  std::string unfit = Ax25UnfitCharacters(checked);
+  if (!unfit.empty()) warning.steps.push_back(Holds(warning.steps) + unfit);
   if (with_ssid)
     warning.steps.push_back(Holds(warning.steps) +
                             "an SSID after \"-\", which goes on the next parameter line, " +
                             ssid_field);
 }
-
-// An AX.25 address holds its SSID in four bits.
-constexpr unsigned kHighestSsid = 15;
 
 std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit, bool ssid) {
   NoteLength(warning, upper, limit);
@@ -148,10 +133,9 @@ std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit,
     warning.steps.push_back((warning.steps.empty() ? "" : digits + " ") +
                             "is more than 255 and wraps around at 256, since the device holds 0 "
                             "to 255");
-  if (ssid && value % 256 > kHighestSsid)
+  if (std::string above = ssid ? SsidAboveLimit(value % 256) : ""; !above.empty())
     warning.steps.push_back((warning.steps.empty() ? "" : std::to_string(value % 256) + " ") +
-                            "is more than 15, the highest SSID that an AX.25 address holds in "
-                            "its four bits");
+                            above);
   return warning.Finish(std::to_string(value % 256) + " is used");
 }
 
@@ -184,6 +168,31 @@ std::string FirstDigitWarning(Warning& warning, const TextLine& upper) {
 }
 
 }  // namespace
+
+std::string Ax25UnfitCharacters(const TextLine& call) {
+  TextLine checked = call.substr(0, call.find_last_not_of(' ') + 1);  // the padding
+  std::vector<std::string> others;
+  bool beyond_ascii = false;
+  for (char c : checked) {
+    bool fits = (c >= 'A' && c <= 'Z') || IsDigit(c);
+    if (static_cast<unsigned char>(c) >= 128) {
+      beyond_ascii = true;
+    } else if (!fits && std::find(others.begin(), others.end(),
+                                  QuotedAsWritten(std::string(1, c))) == others.end()) {
+      others.push_back(QuotedAsWritten(std::string(1, c)));
+    }
+  }
+  if (beyond_ascii) others.push_back("characters that are not ASCII");
+  return others.empty() ? "" : JoinedWithAnd(others) + kAx25CallRule;
+}
+
+std::string SsidAboveLimit(unsigned ssid) {
+  // An AX.25 address holds its SSID in four bits.
+  constexpr unsigned kHighestSsid = 15;
+  return ssid > kHighestSsid
+             ? "is more than 15, the highest SSID that an AX.25 address holds in its four bits"
+             : "";
+}
 
 ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cut) {
   const TextLine& shown = value.written;

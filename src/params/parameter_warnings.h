@@ -32,6 +32,17 @@ struct ValueWarning {
 // that the line was longer than the 255 bytes it keeps.
 ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cut = false);
 
+// The two rules of what an AX.25 address carries, which every reader of
+// calls and SSIDs warns by:
+// - the characters of `call` (padding spaces at its end left out) that an
+//   address cannot carry, with the rule: '"@" and "-", which an AX.25
+//   address cannot carry: it takes only A to Z and 0 to 9'; empty when it
+//   carries them all;
+std::string Ax25UnfitCharacters(const TextLine& call);
+// - for an SSID above 15, 'is more than 15, the highest SSID that an AX.25
+//   address holds in its four bits'; empty otherwise.
+std::string SsidAboveLimit(unsigned ssid);
+
 // The warning for a line that is not a parameter line but looks like one:
 // its ">" comes after nothing but blanks and tabs. Empty for other lines.
 std::string LookAlikeLineWarning(const TextLine& line);

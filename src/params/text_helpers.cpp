@@ -1,7 +1,9 @@
 #include "params/text_helpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 #include "run/platform.h"
 
@@ -142,6 +144,41 @@ std::string QuotedAsWritten(std::string_view text) {
   std::string part = Quoted(text.substr(plain));
   quoted.append(part, 1, part.size() - 2);
   return quoted + "\"";
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  // One row of the table of distances between the prefixes of a and b.
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string NearestName(std::string_view typed, const std::vector<std::string>& known) {
+  constexpr size_t kMostEdits = 2;
+  std::string_view nearest;
+  size_t best = kMostEdits + 1;
+  bool tie = false;
+  for (const std::string& name : known) {
+    size_t distance = EditDistance(typed, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+      tie = false;
+    } else if (distance == best) {
+      tie = true;
+    }
+  }
+  if (best > kMostEdits || 2 * best >= typed.size() || tie) return "";
+  return std::string(nearest);
 }
 
 }  // namespace vold

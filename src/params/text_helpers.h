@@ -13,6 +13,9 @@
 
 namespace vold {
 
+// Windows editors begin UTF-8 files with it.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // "a" to "z" become "A" to "Z"; every other byte is left as it is.
 TextLine UpperString(TextLine text);
 // Removes spaces (byte 32 only) from both ends.
@@ -47,6 +50,15 @@ bool HoldsUtf8(std::string_view text);
 // except the invisible characters that control a terminal or the direction
 // of text, which keep their \xNN bytes as any other byte does.
 std::string QuotedAsWritten(std::string_view text);
+
+// The number of single-byte insertions, deletions and replacements that
+// turn `a` into `b` (Levenshtein's distance), for "did you mean".
+size_t EditDistance(std::string_view a, std::string_view b);
+// The one of `known` nearest to `typed` by EditDistance, when it is near:
+// at most 2 edits away, and fewer edits than half of `typed`'s length, so
+// that a short name is not taken for another; "" when none is, or when two
+// are equally near.
+std::string NearestName(std::string_view typed, const std::vector<std::string>& known);
 
 }  // namespace vold
 

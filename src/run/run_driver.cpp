@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 
+#include "image/image_batch.h"
 #include "image/image_capture.h"
 #include "image/image_extract.h"
 #include "image/image_inspect.h"
@@ -19,7 +20,15 @@ namespace vold {
 namespace {
 
 // What the first argument asks for.
-enum class Command { kPatch, kHelp, kVersion, kInspect, kCheck, kExtract };
+enum class Command { kPatch, kHelp, kVersion, kInspect, kCheck, kExtract, kBatch, kTable };
+
+// The browser page is one file that must stay small: the batch commands
+// stay out of it until it has a table of devices of its own to run them.
+#ifdef __EMSCRIPTEN__
+constexpr bool kBatchCommands = false;
+#else
+constexpr bool kBatchCommands = true;
+#endif
 
 // "/?" cannot name a Windows file, so there it asks for help; elsewhere it
 // stays a parameter file name.
@@ -32,8 +41,12 @@ Command CommandOf(const CommandLine& line, platform::CommandLineStyle style) {
   if (first == "--inspect") return Command::kInspect;
   if (first == "--check") return Command::kCheck;
   if (first == "--extract") return Command::kExtract;
+  if (kBatchCommands && first == "--batch") return Command::kBatch;
+  if (kBatchCommands && first == "--table") return Command::kTable;
   return Command::kPatch;
 }
+
+constexpr char kBatchForm[] = "vold_krt --batch TABLE SOURCE_IMAGE PARAMETER_FILE";
 
 void RunStages(RunState& state) {
   state.ContinueRun = true;
@@ -114,6 +127,50 @@ int RunExtract(const CommandLine& line, DiagnosticSink& sink) {
   return 0;
 }
 
+// One image for each row of the table named second, from the source image
+// named third (default VoldPack.hex) and, for the fields the table has no
+// column for, the parameter file named fourth (default Options.txt).
+int RunBatch(const CommandLine& line, DiagnosticSink& sink) {
+  const std::vector<std::string>& arguments = line.arguments;
+  auto named = [&](size_t i) { return i < arguments.size() && !arguments[i].empty(); };
+  if (!named(1)) {
+    ReportMessage(&sink, "--batch needs the table to read: ", kBatchForm);
+    return 1;
+  }
+  RunState state;
+  state.Diagnostics = &sink;
+  ParseNames(state, {});
+  state.Given.form = kBatchForm;
+  state.Given.source_image_by_default = !named(2);
+  state.Given.parameter_file_by_default = !named(3);
+  if (named(2)) state.SourceImageName = arguments[2];
+  if (named(3)) state.ParameterFileName = arguments[3];
+  HintAtArguments(&sink, line, 4, "--batch");
+  WriteBatch(state, arguments[1]);
+  WriteLine(ConsoleOf(&sink), kVersionLine, " end.");
+  return sink.error_line_written ? 1 : 0;
+}
+
+// The table of what each image named after the option holds (default
+// VoldPack.hex) goes to standard output, alone: every console line of the
+// command goes to standard error.
+int RunTable(const CommandLine& line, DiagnosticSink& sink) {
+  sink.console = &StandardError();
+  RunState state;
+  state.Diagnostics = &sink;
+  ParseNames(state, {});
+  state.Given.form = "vold_krt --table IMAGE...";
+  state.Given.image = "image";
+  std::vector<TextLine> images(line.arguments.begin() + 1, line.arguments.end());
+  state.Given.source_image_by_default = images.empty();
+  if (images.empty()) images.push_back(state.SourceImageName);
+  HintAtArguments(&sink, line, line.arguments.size(), "--table");
+  std::string table;
+  bool all = TableOfImages(state, images, table);
+  Write(StandardOutput(), table);
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDriver(const std::vector<std::string>& arguments, platform::CommandLineStyle style) {
@@ -144,6 +201,12 @@ int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
         break;
       case Command::kExtract:
         status = RunExtract(line, sink);
+        break;
+      case Command::kBatch:
+        if (kBatchCommands) status = RunBatch(line, sink);
+        break;
+      case Command::kTable:
+        if (kBatchCommands) status = RunTable(line, sink);
         break;
     }
   } catch (const RuntimeFailure& failure) {
