@@ -106,6 +106,7 @@ foreach(page ${PROJECT_SOURCE_DIR}/README.md ${VOLD_KRT_DOC_PAGES})
   install(FILES ${page} DESTINATION ${VOLD_KRT_DOCDIR})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Options.txt ${PROJECT_SOURCE_DIR}/examples/VoldPack.hex
+              ${PROJECT_SOURCE_DIR}/examples/club.csv
         DESTINATION ${VOLD_KRT_DOCDIR}/examples)
 if(VOLD_KRT_PAGE)
   install(FILES ${VOLD_KRT_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/vold-krt)

@@ -6,6 +6,7 @@ install(TARGETS vold_krt RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${VOLD_KRT_DOC_PAGES} DESTINATION doc)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Options.txt ${PROJECT_SOURCE_DIR}/examples/VoldPack.hex
+              ${PROJECT_SOURCE_DIR}/examples/club.csv
         DESTINATION examples)
 if(VOLD_KRT_PAGE)
   install(FILES ${VOLD_KRT_PAGE} DESTINATION .)
