@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform_memory.h"
 #include "run/platform.h"
@@ -93,7 +94,7 @@ TEST(WriteTargetImage, LeavesOutWhatFollowsACtrlZAfterTheEndOfFileRecord) {
 // known for each point.
 TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWrong) {
   test::TempDir dir;
-  std::string original = test::JoinLines(test::MakeImageLines(3000, 40)) + "copied tail\r\n";
+  const std::string original = test::ChangeTestImage();
   test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
   test::WriteBytes(dir.Path("VoldPack.hex"), original);
   ASSERT_EQ(test::RunInProcess(dir.path, {}).status, 0);
@@ -116,7 +117,7 @@ TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWro
     // renamed over goes on reading the old bytes.
     size_t seen_before;
   };
-  const Change changes[] = {
+  std::vector<Change> changes = {
       {"a digit rewritten in place, times kept",
        [&] { memory_files::RewriteInPlace(source, with_byte_changed(last_record + 9)); },
        last_record + 9},
@@ -132,6 +133,10 @@ TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWro
        },
        0},
   };
+  // Changes that keep a digest of sums over words, at the same moments.
+  for (const test::CollidingPair& pair : test::CollidingPairs())
+    changes.push_back({pair.what, [&] { memory_files::RewriteInPlace(source, pair.second); },
+                       pair.last_difference});
   for (const Change& change : changes) {
     for (size_t at :
          {size_t{0}, size_t{1}, original.size() / 2, last_record, in_tail, original.size()}) {

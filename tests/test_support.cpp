@@ -13,6 +13,7 @@
 
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
+#include "run/line_end.h"
 #include "run/run_driver.h"
 #include "run/text_files.h"
 
@@ -162,6 +163,41 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
   std::string text;
   for (const std::string& line : lines) text += line + line_end;
   return text;
+}
+
+std::string ChangeTestImage() {
+  std::vector<std::string> lines = MakeImageLines(3000, 40);
+  lines[2000] = DataRecord(0x8000, std::vector<uint8_t>(32, 0x55));
+  return JoinLines(lines) + "copied tail\r\n";
+}
+
+const std::vector<CollidingPair>& CollidingPairs() {
+  static const std::vector<CollidingPair> pairs = [] {
+    const std::string image = ChangeTestImage();
+    std::vector<CollidingPair> made;
+    // The record of 32 data bytes, edited into another valid one: the low
+    // digits at 6, 38 and 70 bytes into the line go up by 1, down by 2 and
+    // up by 1 (its address from 8000 to 8001, two data bytes from 55 to 53
+    // and 56), so that its checksum stays right; as words of the blocks 32
+    // bytes apart that hold them, they change by +d, -2d and +d.
+    const size_t record = image.find(":20800000");
+    std::string edited = image;
+    edited[record + 6] = static_cast<char>(edited[record + 6] + 1);
+    edited[record + 38] = static_cast<char>(edited[record + 38] - 2);
+    edited[record + 70] = static_cast<char>(edited[record + 70] + 1);
+    made.push_back({"a record edited into another valid record", image, edited, record + 70});
+    // Two different digits swapped 8192 bytes apart, each the last byte of
+    // an 8-byte word: they break two records' checksums.
+    size_t at = image.size() / 4;
+    while (at % 8 != 7 || image[at] == image[at + 8192] || image[at] == ':' ||
+           image[at + 8192] == ':' || IsLineEnd(image[at]) || IsLineEnd(image[at + 8192]))
+      ++at;
+    std::string swapped = image;
+    std::swap(swapped[at], swapped[at + 8192]);
+    made.push_back({"two digits swapped 8192 bytes apart", image, swapped, at + 8192});
+    return made;
+  }();
+  return pairs;
 }
 
 std::vector<std::string> SplitCrLf(const std::string& text) {

@@ -61,6 +61,20 @@ std::vector<std::string> MakeImageLines(size_t line_count, size_t anchor_line);
 std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end = "\r\n");
 std::vector<std::string> SplitCrLf(const std::string& text);
 
+// An image of 3000 lines that write-back copies most of, with one record of
+// 32 data bytes among them, and a line after its end-of-file record.
+std::string ChangeTestImage();
+// Two images of the same length that differ where a change made on purpose
+// would make them differ, and that a digest of sums over words, such as a
+// Fletcher sum in lanes of 8-byte words over blocks of 32 bytes, takes for
+// the same. `first` is ChangeTestImage().
+struct CollidingPair {
+  const char* what;
+  std::string first, second;
+  size_t last_difference;  // the offset of the last byte that differs
+};
+const std::vector<CollidingPair>& CollidingPairs();
+
 // The values of the sixteen parameter lines of the sample parameter file,
 // as written after their ">".
 const std::vector<std::string>& SampleParameterValues();

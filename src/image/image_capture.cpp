@@ -1,5 +1,6 @@
 #include "image/image_capture.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "image/hex_text.h"
@@ -248,6 +249,12 @@ void CaptureImageLines(RunState& state) {
       HintAtMissingDefault(state, name, state.Given.image, source.failure);
     return;
   }
+  // A key of this run's own, so that no change made between this reading
+  // and write-back's can be made to keep the digest.
+  platform::Error error;
+  std::shared_ptr<const DigestKey> key = NewDigestKey(error);
+  if (!key) throw RuntimeFailure{error.number != 0 ? error.number : EIO, "ReadLine"};
+  DigestReadsWith(source, std::move(key));
   WriteLine(ConsoleOf(state.Diagnostics), "Reading source hex file ", FileName{name}, "...");
   CaptureOutcome outcome = CaptureLines(source, state.Lines);
   // Capture stops at the end-of-file record, but write-back copies what

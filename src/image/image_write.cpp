@@ -70,6 +70,7 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, changed);
     return;
   }
+  DigestReadsWith(source, state.SourceDigest.key);
   TextWriter target;
   if (!OpenForWriting(target, state.TargetImageName)) {
     NamedText reason = SystemReason(state.TargetImageName, target.failure);

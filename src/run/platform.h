@@ -132,6 +132,10 @@ void UnwatchTemporaryFile();
 const char* WatchedTemporaryFile();
 void InstallInterruptHandlers();
 
+// Fills `size` bytes at `data` from the system's random source, whose bytes
+// are uniform and independent: what a run keys its content digests with.
+bool FillRandom(unsigned char* data, size_t size, Error& error);
+
 // The arguments after the program name, as the tool's command line rules
 // define them.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

@@ -229,6 +229,17 @@ int CreateFileBeside(const std::string& target, std::string& temp_name, Error& e
   return file;
 }
 
+bool FillRandom(unsigned char* data, size_t size, Error& error) {
+  constexpr size_t kMostPerCall = 256;  // what getentropy gives at once
+  for (size_t done = 0; done < size; done += kMostPerCall) {
+    if (getentropy(data + done, std::min(kMostPerCall, size - done)) != 0) {
+      error = SystemError("getentropy", errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 void RemoveFile(const std::string& name) {
   unlink(name.c_str());
 }

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -401,6 +403,22 @@ bool RenameOver(const std::string& temp_name, const std::string& target, Error& 
   DWORD code = GetLastError();
   if (code == ERROR_ACCESS_DENIED) return Fail(error, "MoveFileEx", EACCES, kDeniedOrInUse);
   return FailWithCode(error, "MoveFileEx", code);
+}
+
+// MinGW's std::random_device asks the system's generator (rand_s).
+bool FillRandom(unsigned char* data, size_t size, Error& error) {
+  try {
+    std::random_device source;
+    for (size_t i = 0; i < size; i += 4) {
+      unsigned int bits = source();
+      for (size_t k = i; k < i + 4 && k < size; ++k, bits >>= 8)
+        data[k] = static_cast<unsigned char>(bits);
+    }
+    return true;
+  } catch (const std::exception&) {
+    error = SystemError("rand_s", EIO);
+    return false;
+  }
 }
 
 void RemoveFile(const std::string& name) {

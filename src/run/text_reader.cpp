@@ -65,7 +65,7 @@ ReaderState& StartReading(TextReader& reader) {
   state.buffer.resize(kFileBufferSize);
   state.next = state.end = 0;
   state.exhausted = false;
-  state.digester = {};
+  state.digester = ContentDigester{};
   state.ctrl_z_read = false;
   state.last_consumed = '\n';
   state.utf16.reset();
@@ -189,6 +189,10 @@ CtrlZTail ReadToEnd(TextReader& reader) {
   return tail;
 }
 
+void DigestReadsWith(TextReader& reader, std::shared_ptr<const DigestKey> key) {
+  reader.state->digester = ContentDigester{std::move(key)};
+}
+
 ContentDigest DigestOfRead(const TextReader& reader) {
   return DigestOf(reader.state->digester);
 }
@@ -209,7 +213,7 @@ bool ReadAsUtf16IfItIs(TextReader& reader) {
   state.next = state.end = 0;
   state.exhausted = false;
   state.ctrl_z_read = false;
-  state.digester = {};
+  state.digester = ContentDigester{state.digester.key};
   return true;
 }
 

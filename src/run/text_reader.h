@@ -52,9 +52,12 @@ platform::FileIdentity CurrentIdentity(TextReader& reader);
 // be read after it. Then reads on to the file's end, past a Ctrl-Z, to tell
 // what follows it.
 CtrlZTail ReadToEnd(TextReader& reader);
+// Digests the bytes read from the file under `key` (see content_digest.h);
+// call it before the first read. A reader not told so digests nothing.
+void DigestReadsWith(TextReader& reader, std::shared_ptr<const DigestKey> key);
 // The digest of the bytes read from the file so far, up to its first
-// Ctrl-Z: two readers that each read a file to its end, or ReadToEnd, have
-// the same digest when they read the same bytes.
+// Ctrl-Z: two readers that each read a file to its end, or ReadToEnd, under
+// the same key, have the same digest when they read the same bytes.
 ContentDigest DigestOfRead(const TextReader& reader);
 // Reads the file from here on as UTF-16 text decoded into UTF-8 (see
 // run/utf16_text.h) when it begins as UTF-16 does; call it before the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 
 #include "run/platform.h"
@@ -355,6 +356,23 @@ bool RenameOver(const std::string& temp_name, const std::string& target, Error& 
   std::shared_ptr<MemoryFile> file = found->second;
   store.files.erase(found);
   store.files[FullName(target)] = file;
+  return true;
+}
+
+// The system's random bytes, as the tool's platform gives them; read from
+// /dev/urandom where there is one, which costs far less a call than a
+// processor's generator does under a virtual machine.
+bool FillRandom(unsigned char* data, size_t size, Error&) {
+#ifdef _WIN32
+  static std::random_device source;
+#else
+  static std::random_device source("/dev/urandom");
+#endif
+  for (size_t i = 0; i < size; i += 4) {
+    unsigned int bits = source();
+    for (size_t k = i; k < i + 4 && k < size; ++k, bits >>= 8)
+      data[k] = static_cast<unsigned char>(bits);
+  }
   return true;
 }
 
