@@ -30,6 +30,8 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "       vold_krt --inspect [IMAGE]\r\n"
             "       vold_krt --check [PARAMETER_FILE]\r\n"
             "       vold_krt --extract [IMAGE [PARAMETER_FILE]]\r\n"
+            "       vold_krt --batch TABLE [SOURCE_IMAGE [PARAMETER_FILE]]\r\n"
+            "       vold_krt --table [IMAGE...]\r\n"
             "       vold_krt --help | --version\r\n"
             "\r\n"
             "  PARAMETER_FILE  sixteen parameter lines starting with \">\" (default "
@@ -47,6 +49,12 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "                  VoldPack.hex) holds as PARAMETER_FILE, replaced only\r\n"
             "                  by the whole file, or to standard output; every message\r\n"
             "                  to standard error; exit status 1 when there is none\r\n"
+            "  --batch         write one image per row of TABLE, a CSV file whose Target\r\n"
+            "                  column names each image and whose other columns give\r\n"
+            "                  fields; the others come from PARAMETER_FILE; nothing is\r\n"
+            "                  written when a row or a target is wrong\r\n"
+            "  --table         write the table of what each IMAGE (default VoldPack.hex)\r\n"
+            "                  holds to standard output, as --batch reads it\r\n"
             "  -h, --help      show this text\r\n"
             "  --version       show the version\r\n"
             "  --              end the options: a name after it may begin with \"-\"\r\n"
@@ -71,7 +79,8 @@ TEST(WriteUsage, PosixTextSaysThatAnEmptyArgumentKeepsItsDefault) {
             "  vold_krt dev1.txt VoldPack.hex dev1.hex  write an image; warnings, if any,\r\n"
             "                                           say what was used\r\n"
             "  vold_krt --extract dev1.hex dev1.txt     get back the parameter file of an\r\n"
-            "                                           image\r\n");
+            "                                           image\r\n"
+            "  vold_krt --batch club.csv                one image per row of a table\r\n");
 }
 
 // On Windows "" is a name of two quote marks, so the text must not promise

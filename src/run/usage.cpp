@@ -25,6 +25,8 @@ constexpr UsageLine kUsage[] = {
     {ShownOn::kEvery, "       vold_krt --inspect [IMAGE]"},
     {ShownOn::kEvery, "       vold_krt --check [PARAMETER_FILE]"},
     {ShownOn::kEvery, "       vold_krt --extract [IMAGE [PARAMETER_FILE]]"},
+    {ShownOn::kEvery, "       vold_krt --batch TABLE [SOURCE_IMAGE [PARAMETER_FILE]]"},
+    {ShownOn::kEvery, "       vold_krt --table [IMAGE...]"},
     {ShownOn::kPosix, "       vold_krt --help | --version"},
     {ShownOn::kWindows, "       vold_krt /? | --help | --version"},
     {ShownOn::kEvery, ""},
@@ -44,6 +46,14 @@ constexpr UsageLine kUsage[] = {
     {ShownOn::kEvery, "                  VoldPack.hex) holds as PARAMETER_FILE, replaced only"},
     {ShownOn::kEvery, "                  by the whole file, or to standard output; every message"},
     {ShownOn::kEvery, "                  to standard error; exit status 1 when there is none"},
+    {ShownOn::kEvery,
+     "  --batch         write one image per row of TABLE, a CSV file whose Target"},
+    {ShownOn::kEvery, "                  column names each image and whose other columns give"},
+    {ShownOn::kEvery, "                  fields; the others come from PARAMETER_FILE; nothing is"},
+    {ShownOn::kEvery, "                  written when a row or a target is wrong"},
+    {ShownOn::kEvery,
+     "  --table         write the table of what each IMAGE (default VoldPack.hex)"},
+    {ShownOn::kEvery, "                  holds to standard output, as --batch reads it"},
     {ShownOn::kPosix, "  -h, --help      show this text"},
     {ShownOn::kWindows, "  /?, -h, --help  show this text"},
     {ShownOn::kEvery, "  --version       show the version"},
@@ -85,6 +95,7 @@ constexpr UsageLine kUsage[] = {
     {ShownOn::kEvery,
      "  vold_krt --extract dev1.hex dev1.txt     get back the parameter file of an"},
     {ShownOn::kEvery, "                                           image"},
+    {ShownOn::kEvery, "  vold_krt --batch club.csv                one image per row of a table"},
 };
 
 }  // namespace
