@@ -100,6 +100,15 @@ void CheckScansAgree(std::string_view bytes) {
   Require(fast_valid == vold::portable::SumHexPairs(first_line, plain_sum) &&
               (!fast_valid || fast_sum == plain_sum),
           "both forms sum the same hex digits");
+  for (char ending : {'\r', '\n'}) {
+    std::string fast_copy(2 * bytes.size() + vold::kCopySlack, '\0'), plain_copy = fast_copy;
+    size_t fast_length = static_cast<size_t>(
+        vold::CopyGivingCrLf(begin, end, ending, fast_copy.data()) - fast_copy.data());
+    size_t plain_length = static_cast<size_t>(
+        vold::portable::CopyGivingCrLf(begin, end, ending, plain_copy.data()) - plain_copy.data());
+    Require(fast_copy.substr(0, fast_length) == plain_copy.substr(0, plain_length),
+            "both forms give each line end its CR LF alike");
+  }
   for (const char* line = begin; line < end;) {
     const char* stop = end - line > 1024 ? line + 1024 : end;
     size_t fast_length = 0, plain_length = 0;

@@ -159,5 +159,32 @@ TEST(SixteenByteRecordRun, AgreesWithThePlainCheckOnRandomLines) {
   }
 }
 
+std::string CopiedWithCrLf(const std::string& bytes, char ending, bool plain) {
+  std::string out(2 * bytes.size() + kCopySlack, '\0');
+  const char* begin = bytes.data();
+  char* end = plain ? portable::CopyGivingCrLf(begin, begin + bytes.size(), ending, out.data())
+                    : CopyGivingCrLf(begin, begin + bytes.size(), ending, out.data());
+  out.resize(static_cast<size_t>(end - out.data()));
+  return out;
+}
+
+// Bytes of every length up to 200 with line ends of both kinds anywhere,
+// few or many: both forms give each CR (or LF) its CR LF alike.
+TEST(CopyGivingCrLf, AgreesWithThePlainCopy) {
+  std::mt19937 random(37);
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes(random() % 200, '0');
+    unsigned density = 1 + random() % 60;
+    for (char& c : bytes) c = random() % density == 0 ? "\r\n"[random() % 2] : ":0A"[random() % 3];
+    for (char ending : {'\r', '\n'}) {
+      std::string plain = CopiedWithCrLf(bytes, ending, true);
+      ASSERT_EQ(CopiedWithCrLf(bytes, ending, false), plain) << Shown(bytes);
+      std::string expected;
+      for (char c : bytes) expected += c == ending ? std::string("\r\n") : std::string(1, c);
+      ASSERT_EQ(plain, expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vold

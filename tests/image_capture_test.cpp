@@ -108,8 +108,9 @@ TEST(ReadRecordLine, AgreesWithReadingThenChecking) {
   }
 }
 
-// Passes over records as SkipRecords must, one line at a time.
-size_t SkipRecordsPlain(TextReader& source) {
+// Passes over records as SkipRecords must, one line at a time, and adds
+// each to `uniform`.
+size_t SkipRecordsPlain(TextReader& source, UniformLines& uniform) {
   size_t count = 0;
   for (;;) {
     std::string_view bytes = BufferedBytes(source);
@@ -119,7 +120,9 @@ size_t SkipRecordsPlain(TextReader& source) {
     if (length + 2 > bytes.size() || bytes[length] == '\x1A' ||
         CheckRecord(line) != RecordFault::kNone || RecordType(line) == kEndOfFileRecordType)
       return count;
+    unsigned long long at = ReadOffset(source);
     ConsumeBufferedLine(source, length);
+    AddUniformLine(uniform, at, ReadOffset(source) - at, LineEndingAt(bytes.data() + length));
     ++count;
   }
 }
@@ -131,8 +134,13 @@ std::vector<std::string> SkipTrace(const test::TempDir& dir, const std::string& 
   TextReader reader;
   EXPECT_TRUE(OpenForReading(reader, dir.Path("s.hex")));
   std::vector<std::string> trace;
+  UniformLines uniform;
   while (!AtEnd(reader)) {
-    trace.push_back(std::to_string(plain ? SkipRecordsPlain(reader) : SkipRecords(reader)));
+    size_t count = plain ? SkipRecordsPlain(reader, uniform) : SkipRecords(reader, uniform);
+    trace.push_back(std::to_string(count) + " lines; alike from " + std::to_string(uniform.begin) +
+                    " to " + std::to_string(uniform.end) + " ending " +
+                    std::to_string(static_cast<int>(uniform.ending)) +
+                    (uniform.closed ? ", closed" : ""));
     if (!AtEnd(reader)) trace.push_back(ReadLine(reader, SIZE_MAX));
   }
   return trace;

@@ -6,7 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include "image/image_capture.h"
+#include "image/patch_layout.h"
 #include "platform_memory.h"
+#include "run/diagnostics.h"
 #include "run/platform.h"
 #include "test_support.h"
 
@@ -88,19 +91,102 @@ TEST(WriteTargetImage, LeavesOutWhatFollowsACtrlZAfterTheEndOfFileRecord) {
   }
 }
 
+// The image stages of a run on `source_bytes`: what write-back writes
+// (empty when it writes nothing), and in `after_window` what capture found
+// about the lines after the window. With `forget`, write-back is not told.
+std::string WriteTarget(const std::string& source_bytes, UniformLines& after_window,
+                        bool forget = false) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("s.hex"), source_bytes);
+  RunState state;
+  state.Parameters = test::SampleParameters();
+  state.SourceImageName = dir.Path("s.hex");
+  state.TargetImageName = dir.Path("t.hex");
+  DiagnosticSink sink;
+  state.Diagnostics = &sink;
+  test::CapturedOutput captured;
+  CaptureImageLines(state);
+  after_window = state.AfterWindow;
+  if (forget) state.AfterWindow = {};
+  PatchImageLines(state);
+  WriteTargetImage(state);
+  return test::Exists(dir.Path("t.hex")) ? test::ReadBytes(dir.Path("t.hex")) : "";
+}
+
+// The lines after the window that capture found to end alike are copied
+// without looking for their line ends: the target is the one write-back
+// gives when it looks at every line, whatever the line ends, wherever they
+// change, and whatever follows the end-of-file record.
+TEST(WriteTargetImage, CopiesTheLinesCaptureFoundAlikeAsItCopiesEveryLine) {
+  const std::vector<std::string> lines = test::MakeImageLines(400, 40);
+  auto joined = [&](size_t from, size_t to, const std::string& line_end) {
+    return test::JoinLines(std::vector<std::string>(lines.begin() + static_cast<long>(from),
+                                                    lines.begin() + static_cast<long>(to)),
+                           line_end);
+  };
+  const std::string crlf = joined(0, 400, "\r\n");
+  const size_t window_end = joined(0, 45, "\r\n").size();  // line 46 begins there
+  const size_t window_end_lf = joined(0, 45, "\n").size();
+  std::vector<std::string> with_empty_lines = lines;
+  with_empty_lines.insert(with_empty_lines.begin() + 100, 3, "");
+  struct Case {
+    const char* what;
+    std::string image;
+    UniformLines found;  // what capture finds after the window
+  };
+  const Case cases[] = {
+      {"CR LF", crlf, {window_end, crlf.size(), LineEnding::kCrLf}},
+      {"LF", joined(0, 400, "\n"), {window_end_lf, crlf.size() - 400, LineEnding::kLf}},
+      {"CR", joined(0, 400, "\r"), {window_end_lf, crlf.size() - 400, LineEnding::kCr}},
+      {"CR LF, then LF from line 201",
+       joined(0, 200, "\r\n") + joined(200, 400, "\n"),
+       {window_end, joined(0, 200, "\r\n").size(), LineEnding::kCrLf}},
+      {"LF, then a lone CR at line 300, then LF",
+       joined(0, 299, "\n") + joined(299, 300, "\r") + joined(300, 400, "\n"),
+       {window_end_lf, joined(0, 299, "\n").size(), LineEnding::kLf}},
+      {"the last line without its end",
+       crlf.substr(0, crlf.size() - 2),
+       {window_end, crlf.size() - 13, LineEnding::kCrLf}},
+      {"a Ctrl-Z after the end record",
+       crlf + "\x1A",
+       {window_end, crlf.size(), LineEnding::kCrLf}},
+      {"a Ctrl-Z ending the end record",
+       crlf.substr(0, crlf.size() - 2) + "\x1A\r\nmore\r\n",
+       {window_end, crlf.size() - 13, LineEnding::kCrLf}},
+      {"lines after the end record",
+       crlf + "tail\nmore\r\r\n\n:10\rlast",
+       {window_end, crlf.size(), LineEnding::kCrLf}},
+      {"empty lines among the records",
+       test::JoinLines(with_empty_lines),
+       {window_end, crlf.size() + 6, LineEnding::kCrLf}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UniformLines found, unused;
+    std::string target = WriteTarget(c.image, found);
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(found.begin, c.found.begin);
+    EXPECT_EQ(found.end, c.found.end);
+    EXPECT_EQ(found.ending, c.found.ending);
+    EXPECT_TRUE(target == WriteTarget(c.image, unused, true));
+  }
+}
+
 // A source image that changes while write-back reads it, at a fixed point
 // of its second reading: the run gives either the target it gives for the
 // unchanged source, or a refusal that leaves the old target; which one is
-// known for each point.
-TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWrong) {
+// known for each point. Images with each of the three line ends.
+void ExpectChangesDuringTheSecondReadingSeen(const std::string& line_end) {
   test::TempDir dir;
-  const std::string original = test::ChangeTestImage();
+  std::string original = test::ChangeTestImage();
+  if (line_end != "\r\n") original = test::JoinLines(test::SplitCrLf(original), line_end);
   test::WriteBytes(dir.Path("Options.txt"), test::SampleParameterFile());
   test::WriteBytes(dir.Path("VoldPack.hex"), original);
   ASSERT_EQ(test::RunInProcess(dir.path, {}).status, 0);
   const std::string expected = test::ReadBytes(dir.Path("Vold_KRT.hex"));
   const size_t last_record = original.rfind(":10");  // a digit of it is changed
   const size_t in_tail = original.rfind("tail");     // after the end-of-file record
+  const size_t line_end_at = original.find(line_end, original.size() / 2);
   const std::string source = dir.Path("VoldPack.hex");
 
   auto with_byte_changed = [&](size_t at) {
@@ -121,6 +207,13 @@ TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWro
       {"a digit rewritten in place, times kept",
        [&] { memory_files::RewriteInPlace(source, with_byte_changed(last_record + 9)); },
        last_record + 9},
+      {"a line end rewritten in place, times kept",
+       [&] {
+         std::string changed = original;
+         changed[line_end_at] = changed[line_end_at] == '\n' ? '\r' : '\n';
+         memory_files::RewriteInPlace(source, changed);
+       },
+       line_end_at},
       {"the tail rewritten in place, times kept",
        [&] { memory_files::RewriteInPlace(source, with_byte_changed(in_tail)); }, in_tail},
       {"emptied", [&] { test::WriteBytes(source, ""); }, SIZE_MAX},
@@ -134,12 +227,14 @@ TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWro
        0},
   };
   // Changes that keep a digest of sums over words, at the same moments.
-  for (const test::CollidingPair& pair : test::CollidingPairs())
+  for (const test::CollidingPair& pair : test::CollidingPairs()) {
+    if (pair.first != original) continue;  // made from the image with CR LF
     changes.push_back({pair.what, [&] { memory_files::RewriteInPlace(source, pair.second); },
                        pair.last_difference});
+  }
   for (const Change& change : changes) {
-    for (size_t at :
-         {size_t{0}, size_t{1}, original.size() / 2, last_record, in_tail, original.size()}) {
+    for (size_t at : {size_t{0}, size_t{1}, original.size() / 2, line_end_at, last_record, in_tail,
+                      original.size()}) {
       SCOPED_TRACE(std::string(change.what) + ", at byte " + std::to_string(at));
       test::WriteBytes(source, original);
       test::WriteBytes(dir.Path("Vold_KRT.hex"), "precious\r\n");
@@ -164,6 +259,13 @@ TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWro
       for (const std::string& name : dir.Names())
         EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
     }
+  }
+}
+
+TEST(WriteTargetImage, ASourceThatChangesDuringTheSecondReadingIsNeverWrittenWrong) {
+  for (const char* line_end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(line_end));
+    ExpectChangesDuringTheSecondReadingSeen(line_end);
   }
 }
 

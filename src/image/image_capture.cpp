@@ -132,10 +132,14 @@ std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFau
   return ReadRecordLinePlain(source, scratch, fault);
 }
 
-size_t SkipRecords(TextReader& source) {
+size_t SkipRecords(TextReader& source, UniformLines& uniform) {
   // All the records that lie in the buffer are looked at before any is
   // consumed.
   std::string_view bytes = BufferedBytes(source);
+  const unsigned long long offset = ReadOffset(source);
+  auto at = [&](const char* p) {
+    return offset + static_cast<unsigned long long>(p - bytes.data());
+  };
   const char* next = bytes.data();
   const char* stop = next + bytes.size();
   const char* last_end = nullptr;
@@ -147,6 +151,8 @@ size_t SkipRecords(TextReader& source) {
     // as any record is.
     size_t line_length = 0;
     if (size_t lines = SixteenByteRecordRun(next, stop, line_length)) {
+      AddUniformLine(uniform, at(next), lines * line_length,
+                     LineEndingAt(next + kSixteenByteRecordLength));
       next += lines * line_length;
       last_end = next - line_length + kSixteenByteRecordLength;
       count += lines;
@@ -157,6 +163,7 @@ size_t SkipRecords(TextReader& source) {
     if (!IsValidOtherThanEnd(rest, length, sum)) break;
     size_t end_length = LineEndLengthAt(next + length);
     if (end_length == 0) break;  // a Ctrl-Z ends the file, and is never consumed
+    AddUniformLine(uniform, at(next), length + end_length, LineEndingAt(next + length));
     last_end = next + length;
     next = last_end + end_length;
     ++count;
@@ -171,19 +178,33 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
   TextLine scratch;
   size_t k = 0;  // window slots filled
   size_t n = 0;
+  bool uniform_started = false;
   while (!AtEnd(source)) {
     // Once the window is whole, what is left is to find the end-of-file
     // record, every line before it being a valid record: runs of such
     // records are passed over at once.
     if (k == kWindowLines && checker.end_line == 0 && outcome.bad_line == 0) {
-      size_t skipped = SkipRecords(source);
+      if (!uniform_started) {
+        outcome.after_window.begin = outcome.after_window.end = ReadOffset(source);
+        uniform_started = true;
+      }
+      size_t skipped = SkipRecords(source, outcome.after_window);
       n += skipped;
       outcome.records += skipped;
       if (AtEnd(source)) break;
     }
     ++n;
     RecordFault fault;
+    const unsigned long long line_offset = ReadOffset(source);
     std::string_view line = ReadRecordLine(source, scratch, fault);
+    if (uniform_started) {
+      // A line after the window that did not lie whole in the buffer, or
+      // is no record of the run; a valid record here is at most
+      // kLongestRecordLength long, so `line` is all of it.
+      unsigned long long length = ReadOffset(source) - line_offset;
+      AddUniformLine(outcome.after_window, line_offset, length,
+                     LastLineEnding(source, static_cast<size_t>(length - line.size())));
+    }
     bool valid = checker.CheckLine(n, line, fault);
     if (valid) ++outcome.records;
     if (!line.empty() && line[0] == '>') ++outcome.parameter_lines;
@@ -240,6 +261,7 @@ void ExplainNoWindow(const RunState& state, const CaptureOutcome& outcome, size_
 
 void CaptureImageLines(RunState& state) {
   state.AnchorLine = 0;
+  state.AfterWindow = {};
   const TextLine& name = state.SourceImageName;
   TextReader source;
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
@@ -287,6 +309,7 @@ void CaptureImageLines(RunState& state) {
     return;
   }
   state.AnchorLine = outcome.anchor_line;
+  state.AfterWindow = outcome.after_window;
 }
 
 bool ImageAccepted(const RunState& state) {

@@ -73,6 +73,9 @@ struct CaptureOutcome {
   size_t end_line = 0;
   size_t records = 0;
   size_t parameter_lines = 0;
+  // The lines after the window, up to the end-of-file record at most, that
+  // end all alike, as far as capture read them in one run.
+  UniformLines after_window;
 };
 
 // The next line of `source` (at most kCapturedLineLimit bytes, a view
@@ -85,8 +88,8 @@ std::string_view ReadRecordLine(TextReader& source, TextLine& scratch, RecordFau
 // Reads past the valid records other than an end-of-file record, each
 // with its line end (CR LF, LF or CR alike), that come next in `source` and
 // lie in its buffer, looking at them with ReadRecordLine's one pass; gives
-// how many.
-size_t SkipRecords(TextReader& source);
+// how many. Adds them to `uniform` (AddUniformLine).
+size_t SkipRecords(TextReader& source, UniformLines& uniform);
 
 // Reads the whole source into `lines` as the capture rules say and checks
 // it.

@@ -23,12 +23,14 @@ NamedText SystemReason(const TextLine& name, const platform::Error& error) {
 }  // namespace
 
 bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines,
-                     size_t anchor_line) {
+                     size_t anchor_line, const UniformLines& after_window) {
   TextLine anchor;
   size_t n = 1;
   for (; !AtEnd(source); ++n) {
     if (n > kSecondLine && n >= anchor_line + kWindowLines) {
-      CopyRemainingLines(source, target);  // nothing left to replace
+      // Nothing is left to replace.
+      CopyUniformLines(source, target, after_window);
+      CopyRemainingLines(source, target);
       return true;
     }
     if (n == kSecondLine) {
@@ -82,7 +84,7 @@ void WriteTargetImage(const RunState& state) {
   ExpectLength(target, identity.size);
   // The identity alone cannot tell a file rewritten in place within one
   // tick of the file clock, keeping its size: the bytes decide.
-  bool same = WriteImageLines(source, target, state.Lines, state.AnchorLine);
+  bool same = WriteImageLines(source, target, state.Lines, state.AnchorLine, state.AfterWindow);
   CtrlZTail tail = ReadToEnd(source);
   same = same && CurrentIdentity(source) == state.SourceIdentity &&
          DigestOfRead(source) == state.SourceDigest;

@@ -22,11 +22,12 @@
 namespace vold {
 
 // Copies `source` to `target`, putting slot 0 in place of line 2 and slots
-// 1 to 6 in place of lines `anchor_line` to `anchor_line` + 5. False when
-// the source does not hold an anchor record at `anchor_line` followed by
-// five more lines.
+// 1 to 6 in place of lines `anchor_line` to `anchor_line` + 5, and copying
+// the lines `after_window` holds (from capture) as CopyUniformLines does.
+// False when the source does not hold an anchor record at `anchor_line`
+// followed by five more lines.
 bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines,
-                     size_t anchor_line);
+                     size_t anchor_line, const UniformLines& after_window = {});
 
 // Writes TargetImageName from SourceImageName when capture accepted the
 // image, and prints the success line or the error line, with its reason on

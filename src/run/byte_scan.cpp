@@ -73,6 +73,18 @@ size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_len
   return count;
 }
 
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out) {
+  for (const char* p = begin; p < end; ++p) {
+    if (*p == ending) {
+      *out++ = '\r';
+      *out++ = '\n';
+    } else {
+      *out++ = *p;
+    }
+  }
+  return out;
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -242,6 +254,36 @@ size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_len
   if (count > 0) line_length = length;
   return count;
 }
+
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out) {
+  // Forty-eight bytes are copied at a time, a line of a sixteen-byte
+  // record and more; where one is the line end, the copy ends there with
+  // CR LF, and the next forty-eight start after it.
+  const __m128i line_end = _mm_set1_epi8(ending);
+  auto ends_in = [&](__m128i bytes) {
+    return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)));
+  };
+  while (end - begin >= 48) {
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16));
+    __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), third);
+    uint64_t mask = ends_in(first) | ends_in(second) << 16 | ends_in(third) << 32;
+    if (mask == 0) {
+      begin += 48;
+      out += 48;
+      continue;
+    }
+    unsigned at = static_cast<unsigned>(__builtin_ctzll(mask));
+    out[at] = '\r';
+    out[at + 1] = '\n';
+    begin += at + 1;
+    out += at + 2;
+  }
+  return portable::CopyGivingCrLf(begin, end, ending, out);
+}
 #else
 const char* FindLineEnd(const char* begin, const char* end) {
   return portable::FindLineEnd(begin, end);
@@ -257,6 +299,10 @@ bool SumHexPairs(std::string_view digits, uint8_t& sum) {
 
 size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length) {
   return portable::SixteenByteRecordRun(begin, end, line_length);
+}
+
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out) {
+  return portable::CopyGivingCrLf(begin, end, ending, out);
 }
 #endif
 

@@ -45,12 +45,19 @@ constexpr size_t kSixteenByteRecordLength = 43;
 // then the length of each line, line end included: 45 or 44.
 size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length);
 
+// Copies [begin, end) to `out`, writing CR LF for each byte that is
+// `ending` (CR or LF); gives the end of what it wrote. `out` must have room
+// for twice the bytes, and kCopySlack more.
+constexpr size_t kCopySlack = 48;
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out);
+
 // The portable forms, one byte at a time.
 namespace portable {
 const char* FindLineEnd(const char* begin, const char* end);
 const char* CrLfRunEnd(const char* begin, const char* end);
 bool SumHexPairs(std::string_view digits, uint8_t& sum);
 size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length);
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out);
 }  // namespace portable
 
 }  // namespace vold

@@ -1,5 +1,6 @@
 #include "run/line_copy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -54,6 +55,32 @@ bool CopyOtherEndedRun(ReaderState& reader, WriterState& writer, const char* fou
 void CopyLine(TextReader& reader, TextWriter& writer) {
   TakeLine(*reader.state, [&](std::string_view piece) { AppendCopied(*writer.state, piece); });
   WriteText(writer, {}, true);
+}
+
+void CopyUniformLines(TextReader& reader, TextWriter& writer, const UniformLines& lines) {
+  ReaderState& state = *reader.state;
+  if (lines.ending == LineEnding::kNone || ReadOffset(reader) != lines.begin) return;
+  WriterState& out = *writer.state;
+  if (out.buffer.empty()) out.buffer.resize(kConsoleBufferSize);
+  const char ending = lines.ending == LineEnding::kCr ? '\r' : '\n';
+  for (unsigned long long left = lines.end - lines.begin; left > 0 && Fill(state);) {
+    const char* begin = state.buffer.data() + state.next;
+    size_t count = static_cast<size_t>(std::min<unsigned long long>(left, state.end - state.next));
+    if (lines.ending == LineEnding::kCrLf) {
+      AppendCopied(out, std::string_view(begin, count));
+    } else {
+      // Each byte may become two, and the copy writes beyond its end.
+      if (out.buffer.size() - out.used < 2 * std::min<size_t>(count, kCopySlack) + kCopySlack) {
+        platform::Error error;
+        if (!Flush(out, error)) ThrowRuntimeFailure(error, "WriteLine");
+      }
+      count = std::min(count, (out.buffer.size() - out.used - kCopySlack) / 2);
+      char* end = CopyGivingCrLf(begin, begin + count, ending, out.buffer.data() + out.used);
+      out.used = static_cast<size_t>(end - out.buffer.data());
+    }
+    state.next += count;
+    left -= count;
+  }
 }
 
 void CopyRemainingLines(TextReader& reader, TextWriter& writer) {

@@ -4,6 +4,7 @@
 #ifndef VOLD_KRT_RUN_LINE_COPY_H_
 #define VOLD_KRT_RUN_LINE_COPY_H_
 
+#include "run/line_end.h"
 #include "run/text_reader.h"
 #include "run/text_writer.h"
 
@@ -17,6 +18,13 @@ void CopyLine(TextReader& reader, TextWriter& writer);
 // one pass through the writer's buffer. Whatever it copies, it writes what
 // CopyLine for each line would.
 void CopyRemainingLines(TextReader& reader, TextWriter& writer);
+// Copies the lines of `lines` when the reader stands at its first byte,
+// without looking for their line ends: as they lie where they end in CR
+// LF, each LF or CR given its CR LF otherwise. For the same bytes as
+// `lines` was found in, it writes what CopyLine for each line would; for
+// other bytes (a file changed since) it writes other bytes, never more
+// than twice theirs, and stops at the end of the file.
+void CopyUniformLines(TextReader& reader, TextWriter& writer, const UniformLines& lines);
 
 }  // namespace vold
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "run/content_digest.h"
+#include "run/line_end.h"
 #include "run/platform.h"
 
 namespace vold {
@@ -87,6 +88,9 @@ struct RunState {
   // it, and the digest of every byte capture read, to the end of the file.
   platform::FileIdentity SourceIdentity;
   ContentDigest SourceDigest;
+  // The lines after the window that capture found to end all alike, which
+  // write-back then copies without looking for their line ends.
+  UniformLines AfterWindow;
   // The parameter file as the reader opened it, so that write-back never
   // replaces it with the image.
   platform::FileIdentity ParameterIdentity;

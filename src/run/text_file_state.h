@@ -53,8 +53,9 @@ struct ReaderState {
   int file = platform::kNoFile;
   std::unique_ptr<Utf16Source> utf16;  // set for a file read as UTF-16
   ByteBuffer buffer;
-  size_t next = 0;  // the next unread byte in buffer
-  size_t end = 0;   // one past the last byte read into buffer
+  size_t next = 0;                       // the next unread byte in buffer
+  size_t end = 0;                        // one past the last byte read into buffer
+  unsigned long long buffer_offset = 0;  // where in the file buffer[0] lies
   bool exhausted = false;
   // The bytes read so far up to the first Ctrl-Z, where the file ends for
   // every reader.

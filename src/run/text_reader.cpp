@@ -64,6 +64,7 @@ ReaderState& StartReading(TextReader& reader) {
   ReaderState& state = *reader.state;
   state.buffer.resize(kFileBufferSize);
   state.next = state.end = 0;
+  state.buffer_offset = 0;
   state.exhausted = false;
   state.digester = ContentDigester{};
   state.ctrl_z_read = false;
@@ -98,6 +99,7 @@ struct TailCounter {
 bool Fill(ReaderState& reader) {
   if (reader.next < reader.end) return true;
   if (reader.end > 0) reader.last_consumed = reader.buffer[reader.end - 1];
+  reader.buffer_offset += reader.end;
   reader.next = reader.end = 0;
   if (reader.exhausted || reader.file == platform::kNoFile) return false;
   return ReadMore(reader) > 0;
@@ -108,6 +110,7 @@ bool Refill(ReaderState& reader) {
   if (unread == reader.buffer.size() || reader.exhausted || reader.file == platform::kNoFile)
     return false;
   if (reader.next > 0) reader.last_consumed = reader.buffer[reader.next - 1];
+  reader.buffer_offset += reader.next;
   std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, unread);
   reader.next = 0;
   reader.end = unread;
@@ -211,6 +214,7 @@ bool ReadAsUtf16IfItIs(TextReader& reader) {
   source->exhausted = state.exhausted;
   state.utf16 = std::move(source);
   state.next = state.end = 0;
+  state.buffer_offset = 0;
   state.exhausted = false;
   state.ctrl_z_read = false;
   state.digester = ContentDigester{state.digester.key};
@@ -254,6 +258,18 @@ std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep
   }
   ReadLineInto(reader, scratch, keep);
   return scratch;
+}
+
+unsigned long long ReadOffset(const TextReader& reader) {
+  return reader.state->buffer_offset + reader.state->next;
+}
+
+LineEnding LastLineEnding(const TextReader& reader, size_t line_end_length) {
+  const ReaderState& state = *reader.state;
+  if (line_end_length == 2) return LineEnding::kCrLf;
+  if (line_end_length != 1) return LineEnding::kNone;
+  char before = state.next > 0 ? state.buffer[state.next - 1] : state.last_consumed;
+  return before == '\r' ? LineEnding::kCr : LineEnding::kLf;
 }
 
 std::string_view BufferedBytes(TextReader& reader) {

@@ -15,6 +15,7 @@
 
 #include "run/content_digest.h"
 #include "run/ctrl_z_tail.h"
+#include "run/line_end.h"
 #include "run/platform.h"
 #include "run/run_state.h"
 
@@ -73,6 +74,12 @@ void ReadLineInto(TextReader& reader, TextLine& line, size_t keep);
 // is a view of it, valid until the next read; else it is read into
 // `scratch`.
 std::string_view ReadLineView(TextReader& reader, TextLine& scratch, size_t keep);
+// How many bytes the reader has read past: where the next unread byte lies
+// in the file (in the decoded text for a file read as UTF-16).
+unsigned long long ReadOffset(const TextReader& reader);
+// The line end of the line just read, whose line end was
+// `line_end_length` bytes (the bytes read past for it, less the line's).
+LineEnding LastLineEnding(const TextReader& reader, size_t line_end_length);
 // The unread bytes that lie in the reader's buffer now, for a caller that
 // can tell where the next line ends without looking for its end.
 std::string_view BufferedBytes(TextReader& reader);
