@@ -1,7 +1,7 @@
 // The part of the POSIX platform that is about files on a disk, where the
 // browser's in-memory files (platform_emscripten.cpp) differ: a new file
-// takes its target's place in one step that survives a power loss, and
-// files grow in place.
+// takes its target's place in one step that survives a power loss. Files
+// on a disk grow in place (platform_disk_growth.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +29,6 @@ void SyncDirectoryOf(const std::string& path) {
 }
 
 }  // namespace
-
-bool ReserveStorage(int, unsigned long long) {
-  return false;
-}
-
-bool TrimFile(int, unsigned long long, Error&) {
-  return true;
-}
 
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
   if (rename(temp_name.c_str(), target.c_str()) != 0) {

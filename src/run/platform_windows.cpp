@@ -309,14 +309,6 @@ bool CloseFile(int file, Error& error) {
   return _close(file) == 0 || Fail(error, "_close", errno);
 }
 
-bool ReserveStorage(int, unsigned long long) {
-  return false;
-}
-
-bool TrimFile(int, unsigned long long, Error&) {
-  return true;
-}
-
 // The target is opened once, before anything is written, with no access
 // but deletion and with all sharing: that fails while another program
 // holds it open without sharing deletion (the rename would fail later, and
