@@ -38,22 +38,14 @@ TextWriter& StandardError() {
   return ConsoleWriter(writer, platform::kStandardError, true);
 }
 
-void CaptureConsole(std::string* sink) {
-  CaptureWriter(StandardOutput(), sink);
-}
-
-void CaptureStandardError(std::string* sink) {
-  CaptureWriter(StandardError(), sink);
-}
-
 CapturedOutput::CapturedOutput() {
-  CaptureConsole(&output);
-  CaptureStandardError(&errors);
+  CaptureWriter(StandardOutput(), &output);
+  CaptureWriter(StandardError(), &errors);
 }
 
 CapturedOutput::~CapturedOutput() {
-  CaptureStandardError(nullptr);
-  CaptureConsole(nullptr);
+  CaptureWriter(StandardError(), nullptr);
+  CaptureWriter(StandardOutput(), nullptr);
 }
 
 }  // namespace vold

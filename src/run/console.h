@@ -18,11 +18,6 @@ TextWriter& StandardOutput();
 // is ignored, also where the console is routed to it: no message is worth
 // ending a run over, and what the run writes elsewhere stays right.
 TextWriter& StandardError();
-// Keeps what is written to standard output (or standard error) in `sink`
-// instead, or writes it to the file again for nullptr; for tests.
-void CaptureConsole(std::string* sink);
-void CaptureStandardError(std::string* sink);
-
 // Keeps what goes to standard output and to standard error in `output` and
 // `errors` for as long as it lives, and then sends both back to their
 // files, also when a failure unwinds past it.
