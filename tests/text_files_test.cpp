@@ -170,6 +170,12 @@ TEST(WriteLine, WritesTextsAndDecimalNumbersThenCrLf) {
   EXPECT_EQ(test::ReadBytes(dir.Path("t")), "A=0 B=255 x1234\r\nno end");
 }
 
+TEST(FileReason, NamesTheFileAsANameThenGivesTheReason) {
+  NamedText reason = FileReason("dir/a.txt", platform::SystemError("open", ENOENT));
+  EXPECT_EQ(reason.text, "dir/a.txt: No such file or directory");
+  EXPECT_EQ(reason.names, (std::vector<NamePlace>{{0, 9}}));
+}
+
 // Files in memory here are given room at once, as the browser's are: the
 // file must hold what was written, whatever length was expected.
 TEST(ExpectLength, TheFileHoldsWhatWasWrittenWhateverLengthWasExpected) {

@@ -266,7 +266,7 @@ void CaptureImageLines(RunState& state) {
   TextReader source;
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
     WriteErrorLine(state.Diagnostics, "No .Hex file \"", FileName{name}, "\" found");
-    ReportMessage(state.Diagnostics, FileName{name}, ": ", platform::ReasonText(source.failure));
+    ReportMessage(state.Diagnostics, FileReason(name, source.failure));
     if (state.Given.source_image_by_default)
       HintAtMissingDefault(state, name, state.Given.image, source.failure);
     return;

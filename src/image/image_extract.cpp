@@ -43,7 +43,7 @@ bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::
     written = Close(writer);
   }
   if (!written) {
-    ReportMessage(state.Diagnostics, FileName{name}, ": ", platform::ReasonText(writer.failure));
+    ReportMessage(state.Diagnostics, FileReason(name, writer.failure));
     return false;
   }
   return true;

@@ -16,10 +16,6 @@ void ReportNotWritten(const RunState& state, NamedText reason) {
   ReportText(state.Diagnostics, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
 }
 
-NamedText SystemReason(const TextLine& name, const platform::Error& error) {
-  return Named(FileName{name}, ": ", platform::ReasonText(error));
-}
-
 }  // namespace
 
 bool WriteImageLines(TextReader& source, TextWriter& target, const ImageLines& lines,
@@ -64,7 +60,7 @@ void WriteTargetImage(const RunState& state) {
   TextReader source;
   platform::FileIdentity identity;
   if (!OpenRegularForReading(source, state.SourceImageName, identity)) {
-    ReportNotWritten(state, SystemReason(state.SourceImageName, source.failure));
+    ReportNotWritten(state, FileReason(state.SourceImageName, source.failure));
     return;
   }
   const NamedText changed = SourceChangedReason(state.SourceImageName);
@@ -75,7 +71,7 @@ void WriteTargetImage(const RunState& state) {
   DigestReadsWith(source, state.SourceDigest.key);
   TextWriter target;
   if (!OpenForWriting(target, state.TargetImageName)) {
-    NamedText reason = SystemReason(state.TargetImageName, target.failure);
+    NamedText reason = FileReason(state.TargetImageName, target.failure);
     Close(source);
     ReportNotWritten(state, std::move(reason));
     return;
@@ -94,7 +90,7 @@ void WriteTargetImage(const RunState& state) {
     return;  // the temporary file goes with `target`
   }
   if (!Close(target)) {
-    ReportNotWritten(state, SystemReason(state.TargetImageName, target.failure));
+    ReportNotWritten(state, FileReason(state.TargetImageName, target.failure));
     return;
   }
   WriteLine(ConsoleOf(state.Diagnostics), "Successful: new parameters stored in ",

@@ -266,7 +266,7 @@ bool ReadTableLines(DiagnosticSink* sink, const TextLine& name, std::vector<std:
                     platform::FileIdentity& identity, bool& good) {
   TextReader reader;
   if (!OpenForReading(reader, name)) {
-    ReportMessage(sink, FileName{name}, ": ", platform::ReasonText(reader.failure));
+    ReportMessage(sink, FileReason(name, reader.failure));
     return false;
   }
   identity = CurrentIdentity(reader);

@@ -184,7 +184,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   TextReader reader;
   if (!OpenForReading(reader, name)) {
     WriteErrorLine(state.Diagnostics, "No Input file \"", FileName{name}, "\" found");
-    ReportMessage(state.Diagnostics, FileName{name}, ": ", platform::ReasonText(reader.failure));
+    ReportMessage(state.Diagnostics, FileReason(name, reader.failure));
     if (state.Given.parameter_file_by_default)
       HintAtMissingDefault(state, name, "parameter file", reader.failure);
     state.ContinueRun = false;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "run/platform.h"
+
 namespace vold {
 
 // A file name inside a line.
@@ -55,6 +57,12 @@ NamedText Named(const Parts&... parts) {
   NamedText text;
   (AppendPart(text, parts), ...);
   return text;
+}
+
+// Why the file `name` could not be opened, read, written or put in place,
+// as every message says it: "NAME: " and the reason in words.
+inline NamedText FileReason(std::string_view name, const platform::Error& error) {
+  return Named(FileName{name}, ": ", platform::ReasonText(error));
 }
 
 }  // namespace vold
