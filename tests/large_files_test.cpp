@@ -7,12 +7,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -82,72 +86,106 @@ struct ExampleDir {
   test::TempDir dir;
 };
 
-TEST(LargeFilesAndLateDates, GiveTheSameRunAsSmallFilesOfToday) {
-  std::string reference;
-  {
+// A case: what is prepared in the example's directory before the run.
+struct LargeCase {
+  std::string name;
+  std::function<void(const test::TempDir&)> prepare;
+  off_t huge_source;     // the source's size with its hole, or 0
+  bool existing_target;  // a target with its own permissions is there first
+};
+
+// How the test runner shows a case's value: its name.
+void PrintTo(const LargeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// "source with a hole to 3 GiB" as the test runner names the case:
+// SourceWithAHoleTo3GiB.
+std::string CaseName(const testing::TestParamInfo<LargeCase>& info) {
+  std::string name;
+  bool word_starts = true;
+  for (char c : info.param.name) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      word_starts = true;
+    } else {
+      name += word_starts ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      word_starts = false;
+    }
+  }
+  return name;
+}
+
+class LargeFilesAndLateDates : public testing::TestWithParam<LargeCase> {
+ protected:
+  // The target of the example as it is, written once for every case.
+  static void SetUpTestSuite() {
     ExampleDir example;
     RunResult result = test::RunBinary(example.dir.path, {});
     ASSERT_EQ(result.status, 0);
     ASSERT_EQ(result.output, kSuccessfulRun);
-    reference = test::ReadBytes(example.dir.Path("Vold_KRT.hex"));
+    reference_ = test::ReadBytes(example.dir.Path("Vold_KRT.hex"));
   }
-  const struct {
-    std::string name;
-    std::function<void(const test::TempDir&)> prepare;
-    off_t huge_source;     // the source's size with its hole, or 0
-    bool existing_target;  // a target with its own permissions is there first
-  } cases[] = {
-      // The hole after the end-of-file record is copied as a line of its own.
-      {"source with a hole to 3 GiB",
-       [](const test::TempDir& dir) { SetSize(dir.Path("VoldPack.hex"), 3 * kGiB); }, 3 * kGiB,
-       false},
-      {"source with a hole to 5 GiB",
-       [](const test::TempDir& dir) { SetSize(dir.Path("VoldPack.hex"), 5 * kGiB); }, 5 * kGiB,
-       false},
-      {"existing target of 3 GiB",
-       [](const test::TempDir& dir) { SetSize(dir.Path("Vold_KRT.hex"), 3 * kGiB); }, 0, true},
-      {"existing target of 5 GiB",
-       [](const test::TempDir& dir) { SetSize(dir.Path("Vold_KRT.hex"), 5 * kGiB); }, 0, true},
-      {"parameter file dated 2040",
-       [](const test::TempDir& dir) { SetDate(dir.Path("Options.txt"), k2040); }, 0, false},
-      {"source dated 2040",
-       [](const test::TempDir& dir) { SetDate(dir.Path("VoldPack.hex"), k2040); }, 0, false},
-      {"existing target dated 2040",
-       [](const test::TempDir& dir) { SetDate(dir.Path("Vold_KRT.hex"), k2040); }, 0, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExampleDir example;
-    const test::TempDir& dir = example.dir;
-    const std::string target = dir.Path("Vold_KRT.hex");
-    if (c.existing_target) {
-      test::WriteBytes(target, "precious\r\n");
-      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    }
-    // A huge source gives a target as large, written out in full.
-    if (c.huge_source != 0 && FreeBytes(dir.path) < c.huge_source + kGiB) {
-      std::printf("skipped \"%s\": the disk has less room than its target takes\n", c.name.c_str());
-      continue;
-    }
-    ASSERT_NO_FATAL_FAILURE(c.prepare(dir));
-    RunResult result = test::RunBinary(dir.path, {});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, kSuccessfulRun);
-    EXPECT_EQ(result.errors, "");
-    if (c.huge_source != 0) {
-      ExpectStartZerosAndLineEnd(target, reference, c.huge_source + 2);
-    } else {
-      EXPECT_TRUE(test::ReadBytes(target) == reference) << "the target is not the patched example";
-    }
-    if (c.existing_target) {
-      struct stat info;
-      ASSERT_EQ(stat(target.c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, 0640u);
-    }
-    for (const std::string& name : dir.Names())
-      EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
+  static std::string reference_;
+};
+
+std::string LargeFilesAndLateDates::reference_;
+
+// Each case is a test of its own, so that one the disk has no room for is
+// reported as skipped rather than passing unseen.
+TEST_P(LargeFilesAndLateDates, GiveTheSameRunAsSmallFilesOfToday) {
+  const LargeCase& c = GetParam();
+  ASSERT_FALSE(reference_.empty()) << "the example gave no target";
+  ExampleDir example;
+  const test::TempDir& dir = example.dir;
+  const std::string target = dir.Path("Vold_KRT.hex");
+  if (c.existing_target) {
+    test::WriteBytes(target, "precious\r\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   }
+  // A huge source gives a target as large, written out in full.
+  if (c.huge_source != 0 && FreeBytes(dir.path) < c.huge_source + kGiB)
+    GTEST_SKIP() << "the disk has less room than the target of \"" << c.name << "\" takes";
+  ASSERT_NO_FATAL_FAILURE(c.prepare(dir));
+  RunResult result = test::RunBinary(dir.path, {});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kSuccessfulRun);
+  EXPECT_EQ(result.errors, "");
+  if (c.huge_source != 0) {
+    ExpectStartZerosAndLineEnd(target, reference_, c.huge_source + 2);
+  } else {
+    EXPECT_TRUE(test::ReadBytes(target) == reference_) << "the target is not the patched example";
+  }
+  if (c.existing_target) {
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+  for (const std::string& name : dir.Names())
+    EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LargeFilesAndLateDates,
+    testing::ValuesIn(std::vector<LargeCase>{
+        // The hole after the end-of-file record is copied as a line of its own.
+        {"source with a hole to 3 GiB",
+         [](const test::TempDir& dir) { SetSize(dir.Path("VoldPack.hex"), 3 * kGiB); }, 3 * kGiB,
+         false},
+        {"source with a hole to 5 GiB",
+         [](const test::TempDir& dir) { SetSize(dir.Path("VoldPack.hex"), 5 * kGiB); }, 5 * kGiB,
+         false},
+        {"existing target of 3 GiB",
+         [](const test::TempDir& dir) { SetSize(dir.Path("Vold_KRT.hex"), 3 * kGiB); }, 0, true},
+        {"existing target of 5 GiB",
+         [](const test::TempDir& dir) { SetSize(dir.Path("Vold_KRT.hex"), 5 * kGiB); }, 0, true},
+        {"parameter file dated 2040",
+         [](const test::TempDir& dir) { SetDate(dir.Path("Options.txt"), k2040); }, 0, false},
+        {"source dated 2040",
+         [](const test::TempDir& dir) { SetDate(dir.Path("VoldPack.hex"), k2040); }, 0, false},
+        {"existing target dated 2040",
+         [](const test::TempDir& dir) { SetDate(dir.Path("Vold_KRT.hex"), k2040); }, 0, true},
+    }),
+    CaseName);
 
 }  // namespace
 }  // namespace vold
