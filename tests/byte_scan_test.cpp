@@ -186,5 +186,83 @@ TEST(CopyGivingCrLf, AgreesWithThePlainCopy) {
   }
 }
 
+TEST(FindLineEnd, AgreesWithThePlainScan) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 80, 'x');
+    for (char& c : bytes) c = static_cast<char>(random() % 8 == 0 ? random() % 32 : random() % 256);
+    // Every offset from the start, so each lane of a wide scan is met.
+    size_t start = random() % (bytes.size() + 1);
+    const char* begin = bytes.data() + start;
+    const char* end = bytes.data() + bytes.size();
+    ASSERT_EQ(FindLineEnd(begin, end), portable::FindLineEnd(begin, end))
+        << testing::PrintToString(bytes);
+    ASSERT_EQ(CrLfRunEnd(begin, end), portable::CrLfRunEnd(begin, end))
+        << testing::PrintToString(bytes);
+  }
+}
+
+// Clean CR LF text, then a line that ends in a bare LF, a lone CR or a
+// Ctrl-Z at every offset from 0 to 140, so that the end falls in every
+// place of a sixteen-byte scan: the wide and the plain scans agree, and the
+// run of CR LF lines ends before the odd line.
+TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
+  for (const char* odd_end : {"\n", "\r", "\x1A"}) {
+    for (size_t offset = 0; offset <= 140; ++offset) {
+      const std::string bytes = test::CrLfTextThenOddEnd(odd_end, offset);
+      SCOPED_TRACE(testing::PrintToString(bytes));
+      ASSERT_EQ(portable::FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
+                static_cast<long>(bytes.find_first_of("\r\n\x1A")));
+      ASSERT_EQ(portable::CrLfRunEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
+                static_cast<long>(bytes.rfind("\r\n", offset) == std::string::npos
+                                      ? 0
+                                      : bytes.rfind("\r\n", offset) + 2));
+      for (size_t start = 0; start <= bytes.size(); ++start) {
+        const char* begin = bytes.data() + start;
+        const char* end = bytes.data() + bytes.size();
+        ASSERT_EQ(FindLineEnd(begin, end), portable::FindLineEnd(begin, end)) << "from " << start;
+        ASSERT_EQ(CrLfRunEnd(begin, end), portable::CrLfRunEnd(begin, end)) << "from " << start;
+      }
+    }
+  }
+}
+
+TEST(SumHexPairs, AgreesWithThePlainSum) {
+  std::mt19937 random(13);
+  const char alphabet[] = "0123456789ABCDEFabcdef:G@`g/\r\n";
+  for (int round = 0; round < 20000; ++round) {
+    std::string digits(random() % 80, '0');
+    bool clean = round % 2 == 0;  // mostly valid digits, as in real images
+    for (char& c : digits) c = alphabet[random() % (clean ? 22 : sizeof alphabet - 1)];
+    uint8_t fast = 0, plain = 0;
+    bool fast_valid = SumHexPairs(digits, fast), plain_valid = portable::SumHexPairs(digits, plain);
+    ASSERT_EQ(fast_valid, plain_valid) << digits;
+    if (plain_valid) {
+      ASSERT_EQ(fast, plain) << digits;
+    }
+  }
+}
+
+// A digit that is not one, and an odd count, at every place of a
+// sixteen-digit step: the wide and the plain sum agree.
+TEST(SumHexPairs, AgreesWithThePlainSumAtEveryOffset) {
+  const std::string clean = "0123456789ABCDEFabcdef";
+  for (size_t length = 0; length <= 140; ++length) {
+    std::string digits;
+    for (size_t i = 0; i < length; ++i) digits += clean[(i * 7) % clean.size()];
+    for (size_t bad = 0; bad <= length; ++bad) {
+      std::string text = digits;
+      if (bad < length) text[bad] = "G:/@g\r"[bad % 6];
+      uint8_t wide = 0, plain = 0;
+      bool wide_valid = SumHexPairs(text, wide), plain_valid = portable::SumHexPairs(text, plain);
+      ASSERT_EQ(wide_valid, plain_valid) << text;
+      ASSERT_EQ(plain_valid, bad == length) << text;
+      if (plain_valid) {
+        ASSERT_EQ(wide, plain) << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vold

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "run/byte_scan.h"
 #include "test_support.h"
 
 namespace vold {
@@ -92,43 +89,6 @@ TEST(IsValidDataRecord, AcceptsOnlyWellFormedDataRecords) {
   for (const auto& [line, valid] : cases) EXPECT_EQ(IsValidDataRecord(line), valid) << line;
   EXPECT_EQ(DataByteCount(good), 16u);
   EXPECT_EQ(DataByteCount(long_record), 255u);
-}
-
-TEST(SumHexPairs, AgreesWithThePlainSum) {
-  std::mt19937 random(13);
-  const char alphabet[] = "0123456789ABCDEFabcdef:G@`g/\r\n";
-  for (int round = 0; round < 20000; ++round) {
-    std::string digits(random() % 80, '0');
-    bool clean = round % 2 == 0;  // mostly valid digits, as in real images
-    for (char& c : digits) c = alphabet[random() % (clean ? 22 : sizeof alphabet - 1)];
-    uint8_t fast = 0, plain = 0;
-    bool fast_valid = SumHexPairs(digits, fast), plain_valid = portable::SumHexPairs(digits, plain);
-    ASSERT_EQ(fast_valid, plain_valid) << digits;
-    if (plain_valid) {
-      ASSERT_EQ(fast, plain) << digits;
-    }
-  }
-}
-
-// A digit that is not one, and an odd count, at every place of a
-// sixteen-digit step: the wide and the plain sum agree.
-TEST(SumHexPairs, AgreesWithThePlainSumAtEveryOffset) {
-  const std::string clean = "0123456789ABCDEFabcdef";
-  for (size_t length = 0; length <= 140; ++length) {
-    std::string digits;
-    for (size_t i = 0; i < length; ++i) digits += clean[(i * 7) % clean.size()];
-    for (size_t bad = 0; bad <= length; ++bad) {
-      std::string text = digits;
-      if (bad < length) text[bad] = "G:/@g\r"[bad % 6];
-      uint8_t wide = 0, plain = 0;
-      bool wide_valid = SumHexPairs(text, wide), plain_valid = portable::SumHexPairs(text, plain);
-      ASSERT_EQ(wide_valid, plain_valid) << text;
-      ASSERT_EQ(plain_valid, bad == length) << text;
-      if (plain_valid) {
-        ASSERT_EQ(wide, plain) << text;
-      }
-    }
-  }
 }
 
 }  // namespace

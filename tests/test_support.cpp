@@ -212,6 +212,15 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
+std::string CrLfTextThenOddEnd(const char* odd_end, size_t offset) {
+  std::string bytes;
+  while (bytes.size() + 18 <= offset) bytes += ":0123456789ABCDE\r\n";
+  bytes.append(offset - bytes.size(), 'p');
+  bytes += odd_end;
+  bytes += "after\r\nlast";
+  return bytes;
+}
+
 const std::vector<std::string>& SampleParameterValues() {
   static const std::vector<std::string> values = {"n0call", "9", "apzkrt", "0", "1",  "2",
                                                   "4",      "0", "0",      "0", "30", "home",

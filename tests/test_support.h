@@ -9,6 +9,7 @@
 #ifndef VOLD_KRT_TESTS_TEST_SUPPORT_H_
 #define VOLD_KRT_TESTS_TEST_SUPPORT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ std::vector<uint8_t> SampleData(uint16_t address, size_t count = 16);
 std::vector<std::string> MakeImageLines(size_t line_count, size_t anchor_line);
 std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end = "\r\n");
 std::vector<std::string> SplitCrLf(const std::string& text);
+// Clean CR LF records filling `offset` bytes, then a line that ends in
+// `odd_end` (a bare LF, a lone CR or a Ctrl-Z) at `offset`, then
+// "after\r\nlast": for the scans and the reader at every offset.
+std::string CrLfTextThenOddEnd(const char* odd_end, size_t offset);
 
 // An image of 3000 lines that write-back copies most of, with one record of
 // 32 data bytes among them, and a line after its end-of-file record.

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "params/parameter_reader.h"
-#include "run/byte_scan.h"
+#include "run/line_end.h"
 #include "test_support.h"
 
 namespace vold {
@@ -94,22 +94,6 @@ TEST(ReadLineInto, ReusesTheLineAndReadsAcrossTheEndOfABlock) {
   EXPECT_EQ(line, "");
 }
 
-TEST(FindLineEnd, AgreesWithThePlainScan) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 20000; ++round) {
-    std::string bytes(random() % 80, 'x');
-    for (char& c : bytes) c = static_cast<char>(random() % 8 == 0 ? random() % 32 : random() % 256);
-    // Every offset from the start, so each lane of a wide scan is met.
-    size_t start = random() % (bytes.size() + 1);
-    const char* begin = bytes.data() + start;
-    const char* end = bytes.data() + bytes.size();
-    ASSERT_EQ(FindLineEnd(begin, end), portable::FindLineEnd(begin, end))
-        << testing::PrintToString(bytes);
-    ASSERT_EQ(CrLfRunEnd(begin, end), portable::CrLfRunEnd(begin, end))
-        << testing::PrintToString(bytes);
-  }
-}
-
 // The lines of `bytes` by the rules, read one byte at a time.
 std::vector<TextLine> PlainLines(const std::string& bytes) {
   std::vector<TextLine> lines;
@@ -129,31 +113,13 @@ std::vector<TextLine> PlainLines(const std::string& bytes) {
 
 // Clean CR LF text, then a line that ends in a bare LF, a lone CR or a
 // Ctrl-Z at every offset from 0 to 140, so that the end falls in every
-// place of a sixteen-byte scan: the wide and the plain scans agree, the run
-// of CR LF lines ends before the odd line, and ReadLine gives the lines the
-// rules give.
-TEST(FindLineEnd, AgreesWithThePlainScanAfterCleanCrLfTextAtEveryOffset) {
+// place of a sixteen-byte scan: ReadLine gives the lines the rules give.
+TEST(ReadLine, GivesTheLinesOfTheRulesAfterCleanCrLfTextAtEveryOffset) {
   test::TempDir dir;
   for (const char* odd_end : {"\n", "\r", "\x1A"}) {
     for (size_t offset = 0; offset <= 140; ++offset) {
-      std::string bytes;
-      while (bytes.size() + 18 <= offset) bytes += ":0123456789ABCDE\r\n";
-      bytes.append(offset - bytes.size(), 'p');
-      bytes += odd_end;
-      bytes += "after\r\nlast";
+      const std::string bytes = test::CrLfTextThenOddEnd(odd_end, offset);
       SCOPED_TRACE(testing::PrintToString(bytes));
-      ASSERT_EQ(portable::FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
-                static_cast<long>(bytes.find_first_of("\r\n\x1A")));
-      ASSERT_EQ(portable::CrLfRunEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data(),
-                static_cast<long>(bytes.rfind("\r\n", offset) == std::string::npos
-                                      ? 0
-                                      : bytes.rfind("\r\n", offset) + 2));
-      for (size_t start = 0; start <= bytes.size(); ++start) {
-        const char* begin = bytes.data() + start;
-        const char* end = bytes.data() + bytes.size();
-        ASSERT_EQ(FindLineEnd(begin, end), portable::FindLineEnd(begin, end)) << "from " << start;
-        ASSERT_EQ(CrLfRunEnd(begin, end), portable::CrLfRunEnd(begin, end)) << "from " << start;
-      }
       test::WriteBytes(dir.Path("f"), bytes);
       ASSERT_EQ(ReadAllLines(dir.Path("f")), PlainLines(bytes));
     }
