@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "params/parameter_listing.h"
 #include "test_support.h"
 
 namespace vold {
@@ -24,7 +25,8 @@ using test::RunResult;
 
 // Which files the folder holds before the run: P the parameter file
 // Options.txt, I the source image VoldPack.hex, D a parameter file whose
-// name begins with a dash, -p.txt.
+// name begins with a dash, -p.txt, T a parameter file dl1abc-7.txt, F an
+// image firmware.hex.
 struct Folder {
   const char* files;
 };
@@ -50,6 +52,10 @@ class Guidance : public testing::Test {
       test::WriteBytes(dir_.Path("VoldPack.hex"), test::JoinLines(test::MakeImageLines(40, 20)));
     if (files.find('D') != std::string::npos)
       test::WriteBytes(dir_.Path("-p.txt"), test::SampleParameterFile());
+    if (files.find('T') != std::string::npos)
+      test::WriteBytes(dir_.Path("dl1abc-7.txt"), test::SampleParameterFile());
+    if (files.find('F') != std::string::npos)
+      test::WriteBytes(dir_.Path("firmware.hex"), test::JoinLines(test::MakeImageLines(40, 20)));
   }
   RunResult Run(const std::vector<std::string>& arguments) {
     return test::RunBinary(dir_.path, arguments);
@@ -93,6 +99,9 @@ std::string NoSuchListingOption(const std::string& name) {
   return "vold_krt: " + name +
          ": no such option or file; /v lists the parameters (see vold_krt --help)\r\n";
 }
+std::string Nearest(const std::string& name, const std::string& option) {
+  return "vold_krt: " + name + ": no such option or file; did you mean " + option + "?\r\n";
+}
 std::string Written(const std::string& target) {
   return kReadingOptions + kReadingImage + "Successful: new parameters stored in " + target +
          "\r\n" + kEnd;
@@ -100,7 +109,11 @@ std::string Written(const std::string& target) {
 
 TEST_F(Guidance, NamesAnUnknownOptionAsOneInEveryPlace) {
   ExpectRuns({
-      {{"PI"}, {"--hlep"}, NoInputFile("--hlep"), NoSuchOption("--hlep") + Missing("--hlep"), 1},
+      {{"PI"},
+       {"--hlep"},
+       NoInputFile("--hlep"),
+       Nearest("--hlep", "--help") + Missing("--hlep"),
+       1},
       {{"PI"}, {"-x"}, NoInputFile("-x"), NoSuchOption("-x") + Missing("-x"), 1},
       {{"PI"}, {"-v"}, NoInputFile("-v"), NoSuchListingOption("-v") + Missing("-v"), 1},
       {{"PI"},
@@ -123,13 +136,14 @@ TEST_F(Guidance, NamesAnUnknownOptionAsOneInEveryPlace) {
        NoSuchOption("-s.hex") + Missing("-s.hex") +
            "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n",
        1},
-      // A target that does not exist yet is written all the same.
-      {{"PI"}, {"Options.txt", "VoldPack.hex", "-o"}, Written("-o"), NoSuchOption("-o"), 0},
+      // A target that does not exist yet is written all the same: the run
+      // writes the name, so it is no unknown option.
+      {{"PI"}, {"Options.txt", "VoldPack.hex", "-q"}, Written("-q"), "", 0},
       {{"PI"},
        {"--check", "--hlep"},
        "** ERROR: No Input file \"--hlep\" found\r\n"
        "vold_krt: --hlep: No such file or directory\r\n",
-       NoSuchOption("--hlep"),
+       Nearest("--hlep", "--help"),
        1},
       {{"PI"},
        {"--inspect", "-x.hex"},
@@ -240,6 +254,138 @@ TEST_F(Guidance, WarnsAboutEachNamePastTheThirdBeforeTheRun) {
        "vold_krt: extra: ignored; --check takes at most one name\r\n",
        0,
        {"--check", "Options.txt"}},
+  });
+}
+
+// The parameters that the sample parameter file gives, as /v and --check
+// list them.
+std::string Listing(const ParameterSet& parameters) {
+  CapturedOutput captured;
+  ListParameters(parameters, StandardOutput());
+  return captured.output;
+}
+
+// Each hint that fits the command typed, one row a command line.
+TEST_F(Guidance, FitsEachHintToTheCommandTyped) {
+  const std::string no_window =
+      ": no line begins \":10420\", the record of 16 data bytes at 4200 hex where the "
+      "parameters go; it is a parameter file";
+  const std::string no_lines =
+      ": the file holds no parameter lines (lines beginning with \">\"), and 16 are needed; it "
+      "is an Intel HEX image";
+  const std::string no_record =
+      "** ERROR: No parameter record found in Hex file \"dl1abc-7.txt\"\r\n";
+  ExpectRuns({
+      // /v takes the first place: the user's parameter file became the source.
+      {{"PTF"},
+       {"/v", "dl1abc-7.txt", "firmware.hex"},
+       kReadingOptions + Listing(test::ReadParameterBytes(test::SampleParameterFile()).parameters) +
+           "Reading source hex file dl1abc-7.txt...\r\n" + no_record +
+           "** ERROR: Not able to write Hex file \"firmware.hex\"\r\n" + kEnd,
+       "vold_krt: dl1abc-7.txt" + no_window +
+           "\r\n"
+           "vold_krt: /v takes the first place, so this run read Options.txt, took dl1abc-7.txt "
+           "for the source image and firmware.hex for the target\r\n"
+           "vold_krt: to list the parameters of dl1abc-7.txt, run vold_krt --check dl1abc-7.txt; "
+           "to write an image, run vold_krt dl1abc-7.txt firmware.hex NEW.hex\r\n"
+           "vold_krt: firmware.hex: not written, since the source image was not accepted\r\n",
+       1},
+      {{"PT"},
+       {"/v", "dl1abc-7.txt"},
+       kReadingOptions + Listing(test::ReadParameterBytes(test::SampleParameterFile()).parameters) +
+           "Reading source hex file dl1abc-7.txt...\r\n" + no_record +
+           "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" + kEnd,
+       "vold_krt: dl1abc-7.txt" + no_window +
+           "\r\n"
+           "vold_krt: /v takes the first place, so this run read Options.txt, took dl1abc-7.txt "
+           "for the source image and Vold_KRT.hex for the target\r\n"
+           "vold_krt: to list the parameters of dl1abc-7.txt, run vold_krt --check dl1abc-7.txt; "
+           "to write an image, run vold_krt dl1abc-7.txt SOURCE_IMAGE NEW.hex\r\n"
+           "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n",
+       1},
+      // A file of the other kind given to a command.
+      {{"F"},
+       {"--check", "firmware.hex"},
+       "Reading configuration file firmware.hex...\r\n** ERROR: Wrong parameters\r\n"
+       "vold_krt: firmware.hex" +
+           no_lines + ", and --check reads a parameter file\r\n" + Listing(ParameterSet{}),
+       "vold_krt: to see what the image holds, run vold_krt --inspect firmware.hex\r\n",
+       1},
+      {{"T"},
+       {"--inspect", "dl1abc-7.txt"},
+       "Reading source hex file dl1abc-7.txt...\r\n" + no_record + kEnd,
+       "vold_krt: dl1abc-7.txt" + no_window +
+           ", and --inspect reads an image\r\n"
+           "vold_krt: to see what the parameter file sets, run vold_krt --check dl1abc-7.txt\r\n",
+       1},
+      {{"T"},
+       {"--extract", "dl1abc-7.txt"},
+       "",
+       "Reading source hex file dl1abc-7.txt...\r\n" + no_record + "vold_krt: dl1abc-7.txt" +
+           no_window +
+           ", and --extract reads an image\r\n"
+           "vold_krt: to see what the parameter file sets, run vold_krt --check dl1abc-7.txt\r\n",
+       1},
+      // The tool's own option in a later place.
+      {{"T"},
+       {"dl1abc-7.txt", "--check"},
+       "Reading configuration file dl1abc-7.txt...\r\n"
+       "** ERROR: No .Hex file \"--check\" found\r\n"
+       "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" +
+           kEnd,
+       "vold_krt: --check: options go first, as in vold_krt --check dl1abc-7.txt\r\n" +
+           Missing("--check") +
+           "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n",
+       1},
+      {{"PI"},
+       {"Options.txt", "VoldPack.hex", "--inspect"},
+       Written("--inspect"),
+       "vold_krt: --inspect: options go first, as in vold_krt --inspect Options.txt\r\n",
+       0},
+      // A misspelled option: the nearest, within two edits.
+      {{"PI"},
+       {"--chek"},
+       NoInputFile("--chek"),
+       Nearest("--chek", "--check") + Missing("--chek"),
+       1},
+      {{"PI"},
+       {"--inpsect", "VoldPack.hex"},
+       NoInputFile("--inpsect"),
+       Nearest("--inpsect", "--inspect") + Missing("--inpsect"),
+       1},
+      {{"PI"},
+       {"--extarct", "VoldPack.hex"},
+       NoInputFile("--extarct"),
+       Nearest("--extarct", "--extract") + Missing("--extarct"),
+       1},
+      {{"PI"}, {"-help"}, NoInputFile("-help"), Nearest("-help", "--help") + Missing("-help"), 1},
+      {{"PI"},
+       {"--verison"},
+       NoInputFile("--verison"),
+       Nearest("--verison", "--version") + Missing("--verison"),
+       1},
+      // Three edits away: no option is near.
+      {{"PI"},
+       {"--chxxx"},
+       NoInputFile("--chxxx"),
+       NoSuchOption("--chxxx") + Missing("--chxxx"),
+       1},
+      // The name of the file to write, as other tools name their output.
+      {{"PI"},
+       {"Options.txt", "VoldPack.hex", "-o"},
+       Written("-o"),
+       "vold_krt: -o: taken as the name of the target image; the target is the third name, "
+       "with no option before it\r\n",
+       0},
+      {{"PI"},
+       {"Options.txt", "VoldPack.hex", "--output", "dl1abc-7.hex"},
+       Written("--output"),
+       "vold_krt: --output: taken as the name of the target image; the target is the third "
+       "name, with no option before it\r\n"
+       "vold_krt: dl1abc-7.hex: ignored; the tool takes at most three names\r\n",
+       0},
+      // After "--" it is a name like any other.
+      {{"PI"}, {"--", "Options.txt", "VoldPack.hex", "-o"}, Written("-o"), "", 0},
   });
 }
 

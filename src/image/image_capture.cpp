@@ -242,7 +242,7 @@ void ExplainNoWindow(const RunState& state, const CaptureOutcome& outcome, size_
                      const std::string& ctrl_z_reason) {
   const TextLine& name = state.SourceImageName;
   if (outcome.records == 0 && outcome.parameter_lines > 0) {
-    ReportMessage(state.Diagnostics, ParameterFileAsImageReason(name));
+    ReportFileOfOtherKind(state, FileKind::kParameterFile, NoAnchorReason(name));
     return;
   }
   if (outcome.bad_line != 0 && (ctrl_z_line == 0 || outcome.bad_line < ctrl_z_line))

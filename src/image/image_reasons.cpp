@@ -107,11 +107,6 @@ std::string CoveringRecordReason(size_t data_bytes) {
          "with 16 data bytes per record";
 }
 
-NamedText ParameterFileAsImageReason(const TextLine& image) {
-  return Named(NoAnchorReason(image),
-               "; it is a parameter file, and the source image comes second");
-}
-
 std::string CtrlZCutReason(size_t line, const CtrlZTail& tail) {
   return "a Ctrl-Z at line " + std::to_string(line) + " ends the image; " + LinesFollowing(tail);
 }

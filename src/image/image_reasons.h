@@ -32,9 +32,6 @@ std::string WindowCutShortReason(size_t anchor_line);
 std::string NoEndRecordReason();
 NamedText NoAnchorReason(const TextLine& image);
 std::string CoveringRecordReason(size_t data_bytes);
-// A parameter file given in the image's place: it holds parameter lines and
-// no record.
-NamedText ParameterFileAsImageReason(const TextLine& image);
 // A Ctrl-Z at `line` that ends the image before its end-of-file record,
 // and one after it, which leaves out of `target` what follows it.
 std::string CtrlZCutReason(size_t line, const CtrlZTail& tail);

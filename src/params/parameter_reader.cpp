@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "params/parameter_listing.h"
 #include "params/parameter_warnings.h"
@@ -143,9 +144,11 @@ void ExplainRefusal(const RunState& state, const LineCount& lines, size_t invali
     ErrorAt(sink, name, lines.last_line,
             TooFewLinesReason(lines.count, lines.first_line, lines.last_line));
   } else {
-    bool image = lines.records > 0 && 2 * lines.records > lines.others;
-    ReportMessage(sink, FileName{name}, ": ", NoParameterLinesReason(),
-                  image ? "; it is an Intel HEX image, and the parameter file comes first" : "");
+    NamedText reason = Named(FileName{name}, ": ", NoParameterLinesReason());
+    if (lines.records > 0 && 2 * lines.records > lines.others)
+      ReportFileOfOtherKind(state, FileKind::kImage, std::move(reason));
+    else
+      ReportText(sink, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
   }
 }
 

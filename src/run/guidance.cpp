@@ -1,7 +1,11 @@
 #include "run/guidance.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
+#include <string_view>
 
+#include "image/image_reasons.h"
 #include "run/diagnostics.h"
 #include "run/platform.h"
 
@@ -10,6 +14,74 @@ namespace {
 
 constexpr char kEndOfOptions[] = "--";
 constexpr char kSeeHelp[] = " (see vold_krt --help)";
+
+// The tool's commands as the first argument gives them, with how many
+// names each takes after it and, for one that writes a file, the place of
+// that file's name and what the hint calls it.
+struct CommandWords {
+  const char* option;  // "" for a normal run
+  size_t names;
+  size_t written_place;  // 0: writes no file it is given
+  const char* written;
+};
+constexpr CommandWords kCommands[] = {
+    {"", 3, 2, "the target image; the target is the third name"},
+    {"--inspect", 1, 0, ""},
+    {"--check", 1, 0, ""},
+    {"--extract", 2, 2, "the parameter file to write; it is the name after the image"},
+    {"--help", 0, 0, ""},
+    {"-h", 0, 0, ""},
+    {"--version", 0, 0, ""},
+};
+
+const CommandWords* CommandNamed(const std::string& option) {
+  for (const CommandWords& command : kCommands)
+    if (option == command.option) return &command;
+  return nullptr;
+}
+
+// Names that other tools give their output file's option.
+bool NamesOutputOption(const std::string& argument) {
+  return argument == "-o" || argument == "--output";
+}
+
+// The edits (a character put in, left out, changed, or two side by side
+// swapped) that turn `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  const size_t width = b.size() + 1;
+  std::vector<size_t> d((a.size() + 1) * width);  // d[i * width + j]: a's first i, b's first j
+  for (size_t i = 0; i <= a.size(); ++i) d[i * width] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t best = std::min(d[(i - 1) * width + j], d[i * width + j - 1]) + 1;
+      best = std::min(best, d[(i - 1) * width + j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        best = std::min(best, d[(i - 2) * width + j - 2] + 1);
+      d[i * width + j] = best;
+    }
+  }
+  return d.back();
+}
+
+// The long option nearest to `argument`, when it is two edits or fewer
+// away; "" when none is.
+std::string NearestOption(const std::string& argument) {
+  constexpr size_t kNear = 2;
+  std::string nearest;
+  size_t best = kNear + 1;
+  if (argument.size() <= kNear + 1) return nearest;  // "-x" is near anything short
+  for (const CommandWords& command : kCommands) {
+    std::string option = command.option;
+    if (option.size() < 3) continue;
+    size_t distance = EditDistance(argument, option);
+    if (distance < best) {
+      best = distance;
+      nearest = option;
+    }
+  }
+  return nearest;
+}
 
 // The ways other tools ask for a listing, which /v gives here.
 bool AsksForListing(const std::string& argument) {
@@ -28,10 +100,50 @@ bool NamesNothing(const std::string& name) {
   return error.number == ENOENT;
 }
 
+// Reports the hint `pattern`, in which each "@" stands for the next of
+// `names`, a file name. The tool's own words make the pattern, never a
+// name: one way to build every hint keeps the page, which runs this code
+// too, small.
+void Hint(DiagnosticSink* sink, std::string_view pattern,
+          std::initializer_list<std::string_view> names) {
+  NamedText text;
+  const std::string_view* next = names.begin();
+  for (char c : pattern) {
+    if (c == '@' && next != names.end())
+      AppendPart(text, FileName{*next++});
+    else
+      text.text += c;
+  }
+  ReportText(sink, DiagnosticKind::kHint, Severity::kWarning, std::move(text));
+}
+
 void HintUnknownOption(DiagnosticSink* sink, const std::string& argument) {
-  std::string text = ": no such option or file";
-  if (AsksForListing(argument)) text += "; /v lists the parameters";
-  ReportHint(sink, FileName{argument}, text, kSeeHelp);
+  std::string text = "@: no such option or file";
+  std::string nearest = NearestOption(argument);
+  if (AsksForListing(argument))
+    text += std::string("; /v lists the parameters") + kSeeHelp;
+  else if (nearest.empty())
+    text += kSeeHelp;
+  else
+    text += "; did you mean " + nearest + "?";
+  Hint(sink, text, {argument});
+}
+
+// The tool's option `command`, typed at place `place` of `arguments`: how
+// it is written, with the names typed beside it that it takes.
+void HintOptionFirst(DiagnosticSink* sink, const CommandLine& line, size_t place,
+                     const CommandWords& command) {
+  std::string pattern = std::string("@: options go first, as in vold_krt ") + command.option;
+  std::string_view names[3] = {line.arguments[place]};  // the option, and two names at most
+  size_t count = 1;
+  for (size_t i = 0; i < line.arguments.size() && count <= command.names && count < 3; ++i) {
+    const std::string& name = line.arguments[i];
+    if (i == place || name.empty() || (line.MayBeOption(i) && CommandNamed(name) != nullptr))
+      continue;
+    pattern += " @";
+    names[count++] = name;
+  }
+  Hint(sink, pattern, {names[0], names[1], names[2]});
 }
 
 }  // namespace
@@ -53,15 +165,28 @@ void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t place
                      const std::string& command) {
   const std::vector<std::string>& arguments = line.arguments;
   size_t first_name = command.empty() ? 0 : 1;
+  const CommandWords* words = CommandNamed(command);
   for (size_t i = first_name; i < arguments.size() && i < places; ++i) {
     const std::string& argument = arguments[i];
     if (!line.MayBeOption(i) || argument.empty()) continue;
+    bool written = words != nullptr && words->written_place == i;
+    if (written && NamesOutputOption(argument)) {
+      Hint(sink,
+           std::string("@: taken as the name of ") + words->written + ", with no option before it",
+           {argument});
+      continue;
+    }
     bool dashed = argument[0] == '-';
     bool listing = i == 0 && argument == "/V";
-    if ((dashed || listing) && NamesNothing(argument)) HintUnknownOption(sink, argument);
+    if (!(dashed || listing) || !NamesNothing(argument)) continue;
+    const CommandWords* option = i == 0 ? nullptr : CommandNamed(argument);
+    if (option != nullptr)
+      HintOptionFirst(sink, line, i, *option);
+    else if (!written)  // the run writes that name: it is no mistake
+      HintUnknownOption(sink, argument);
   }
   for (size_t i = places; i < arguments.size(); ++i) {
-    std::string text = ": ignored; ";
+    std::string text = "@: ignored; ";
     if (command.empty()) {
       text += "the tool takes at most three names";
       if (arguments[0] == "/v" && line.MayBeOption(0))
@@ -70,16 +195,53 @@ void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t place
       size_t names = places - 1;
       text += command + " takes at most " + (names == 1 ? "one name" : "two names");
     }
-    ReportHint(sink, FileName{arguments[i]}, text);
+    Hint(sink, text, {arguments[i]});
   }
 }
 
 void HintAtMissingDefault(const RunState& state, const TextLine& name, const char* what,
                           const platform::Error& error) {
   if (error.number != ENOENT) return;
-  ReportHint(state.Diagnostics, FileName{name}, " is the default ", what,
-             "; run vold_krt in the folder that holds it, or name the files: ", state.Given.form,
-             kSeeHelp);
+  Hint(state.Diagnostics,
+       std::string("@ is the default ") + what +
+           "; run vold_krt in the folder that holds it, or name the files: " + state.Given.form +
+           kSeeHelp,
+       {name});
+}
+
+void ReportFileOfOtherKind(const RunState& state, FileKind found, NamedText reason) {
+  DiagnosticSink* sink = state.Diagnostics;
+  const std::string command = state.Given.command;
+  const bool image = found == FileKind::kImage;
+  std::string words = image ? "; it is an Intel HEX image" : "; it is a parameter file";
+  if (!command.empty())
+    words += ", and " + command + (image ? " reads a parameter file" : " reads an image");
+  else if (image)
+    words += ", and the parameter file comes first";
+  else if (!state.ShowParameters)
+    words += ", and the source image comes second";
+  AppendPart(reason, words);
+  ReportText(sink, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
+  const std::string_view source = state.SourceImageName;
+  if (!command.empty() && image) {
+    ReportText(sink, DiagnosticKind::kHint, Severity::kWarning,
+               InspectHint(state.ParameterFileName));
+  } else if (!command.empty()) {
+    Hint(sink, "to see what the parameter file sets, run vold_krt --check @", {source});
+  } else if (!image && state.ShowParameters) {
+    // The user's parameter file went second, behind /v, which reads
+    // Options.txt: say what the run took each name for, and how to do
+    // what was meant.
+    const std::string_view target = state.TargetImageName;
+    Hint(sink,
+         "/v takes the first place, so this run read @, took @ for the source image and @ for "
+         "the target",
+         {state.ParameterFileName, source, target});
+    Hint(sink,
+         "to list the parameters of @, run vold_krt --check @; to write an image, run vold_krt "
+         "@ @ NEW.hex",
+         {source, source, source, state.Given.target_image_by_default ? "SOURCE_IMAGE" : target});
+  }
 }
 
 }  // namespace vold

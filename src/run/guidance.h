@@ -1,6 +1,7 @@
 // Hints for the first mistakes a user makes on the command line: an
-// argument that looks like an option and is none, names past the last
-// place a command has, and a default file that is missing. They go to
+// argument that looks like an option and is none (or is one, in a later
+// place), names past the last place a command has, a default file that is
+// missing, and a file of the other kind where the command reads one. They go to
 // standard error, as hints that only make sense in a terminal, and change
 // nothing else: standard output and the exit status stay as without them.
 //
@@ -35,6 +36,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw);
 // so that they stand above what the run then does.
 void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t places,
                      const std::string& command);
+
+enum class FileKind { kParameterFile, kImage };
+
+// Reports `reason`, why the run refuses the file it read as the other kind,
+// which is `found`, with the words and hints that fit the command typed:
+// where the file goes on the command line, or which command reads it.
+void ReportFileOfOtherKind(const RunState& state, FileKind found, NamedText reason);
 
 // The hint after the reason for the missing file `name` when it is the
 // default `what` ("parameter file") that the command line did not name.

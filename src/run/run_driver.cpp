@@ -68,6 +68,7 @@ void ParseNames(RunState& state, const CommandLine& line) {
   state.Given = NamesGiven{};
   state.Given.parameter_file_by_default = !named(0) || state.ShowParameters;
   state.Given.source_image_by_default = !named(1);
+  state.Given.target_image_by_default = !named(2);
   if (!state.Given.parameter_file_by_default) state.ParameterFileName = arguments[0];
   if (named(1)) state.SourceImageName = arguments[1];
   if (named(2)) state.TargetImageName = arguments[2];
@@ -81,6 +82,7 @@ void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink,
   state.Diagnostics = &sink;
   ParseNames(state, line);
   if (command == Command::kInspect) {
+    state.Given.command = "--inspect";
     state.Given.form = "vold_krt --inspect IMAGE";
     state.Given.image = "image";
     HintAtArguments(&sink, line, 2, "--inspect");
@@ -99,6 +101,7 @@ int RunCheck(const CommandLine& line, DiagnosticSink& sink) {
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, {});
+  state.Given.command = "--check";
   state.Given.form = "vold_krt --check PARAMETER_FILE";
   if (line.arguments.size() > 1 && !line.arguments[1].empty()) {
     state.ParameterFileName = line.arguments[1];
@@ -116,6 +119,7 @@ int RunExtract(const CommandLine& line, DiagnosticSink& sink) {
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, line);
+  state.Given.command = "--extract";
   state.Given.form = "vold_krt --extract IMAGE PARAMETER_FILE";
   state.Given.image = "image";
   HintAtArguments(&sink, line, 3, "--extract");

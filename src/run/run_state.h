@@ -61,11 +61,13 @@ constexpr int kImageLineCount = 7;
 using ImageLines = std::array<TextLine, kImageLineCount>;
 
 // Which names the command line left at their defaults, and how the
-// command is written, for the hint that tells a user whose default file is
-// missing how to run the tool.
+// command is written, for the hints that tell a user how to run the tool:
+// when a default file is missing, or a file of the other kind was given.
 struct NamesGiven {
   bool parameter_file_by_default = false;
   bool source_image_by_default = false;
+  bool target_image_by_default = false;
+  const char* command = "";  // as typed ("--check"); "" for a normal run
   const char* form = "vold_krt PARAMETER_FILE SOURCE_IMAGE TARGET_IMAGE";
   const char* image = "source image";  // what the command calls its image
 };

@@ -142,12 +142,12 @@ describe('the page for a new user', () => {
     await typeInto(page, '#target-name', 'device 1.hex');
     assert.equal(await text(page, '#target-name-notes'), '');
     assert.equal(await page.$eval('#download-image', (link) => link.download), 'device 1.hex');
-    // A name that a terminal would take for an option gets the tool's hint
-    // for a terminal, which the page leaves out of its messages.
-    await typeInto(page, '#target-name', '-new.hex');
-    assert.match(await text(page, '#full-reasons'), /^vold_krt: -new\.hex: no such option or file.*--help/m);
+    // A name that other tools give their output's option gets the tool's
+    // hint for a terminal, which the page leaves out of its messages.
+    await typeInto(page, '#target-name', '-o');
+    assert.match(await text(page, '#full-reasons'), /^vold_krt: -o: taken as the name of the target image/m);
     for (const shown of ['#warnings', '#errors', '#parameter-notes'])
-      assert.doesNotMatch(await text(page, shown), /--help/, shown);
+      assert.doesNotMatch(await text(page, shown), /taken as the name/, shown);
     assert.ok(await isEnabled(page, '#download-image'));
     await typeInto(page, '#target-name', '');
     assert.equal(await page.$eval('#target-name', (field) => field.placeholder), 'Vold_KRT.hex');
