@@ -26,7 +26,7 @@ using test::RunResult;
 // Which files the folder holds before the run: P the parameter file
 // Options.txt, I the source image VoldPack.hex, D a parameter file whose
 // name begins with a dash, -p.txt, T a parameter file dl1abc-7.txt, F an
-// image firmware.hex.
+// image firmware.hex, C the example's table club.csv.
 struct Folder {
   const char* files;
 };
@@ -52,6 +52,8 @@ class Guidance : public testing::Test {
       test::WriteBytes(dir_.Path("VoldPack.hex"), test::JoinLines(test::MakeImageLines(40, 20)));
     if (files.find('D') != std::string::npos)
       test::WriteBytes(dir_.Path("-p.txt"), test::SampleParameterFile());
+    if (files.find('C') != std::string::npos)
+      test::WriteBytes(dir_.Path("club.csv"), test::ReadExample("club.csv"));
     if (files.find('T') != std::string::npos)
       test::WriteBytes(dir_.Path("dl1abc-7.txt"), test::SampleParameterFile());
     if (files.find('F') != std::string::npos)
@@ -254,6 +256,12 @@ TEST_F(Guidance, WarnsAboutEachNamePastTheThirdBeforeTheRun) {
        "vold_krt: extra: ignored; --check takes at most one name\r\n",
        0,
        {"--check", "Options.txt"}},
+      {{"PIC"},
+       {"--batch", "club.csv", "VoldPack.hex", "Options.txt", "extra"},
+       "",
+       "vold_krt: extra: ignored; --batch takes at most three names\r\n",
+       0,
+       {"--batch", "club.csv", "VoldPack.hex", "Options.txt"}},
   });
 }
 
@@ -325,6 +333,43 @@ TEST_F(Guidance, FitsEachHintToTheCommandTyped) {
            no_window +
            ", and --extract reads an image\r\n"
            "vold_krt: to see what the parameter file sets, run vold_krt --check dl1abc-7.txt\r\n",
+       1},
+      // The batch commands: the table first, then the image, then the
+      // parameter file.
+      {{"PIC"},
+       {"--batch", "club.csv", "Options.txt", "VoldPack.hex"},
+       "Reading table club.csv...\r\n"
+       "Reading configuration file VoldPack.hex...\r\n** ERROR: Wrong parameters\r\n"
+       "Reading source hex file Options.txt...\r\n"
+       "** ERROR: No parameter record found in Hex file \"Options.txt\"\r\n"
+       "** ERROR: No image written from table \"club.csv\"\r\n" +
+           kEnd,
+       "vold_krt: VoldPack.hex" + no_lines +
+           ", and the parameter file comes after the source image\r\n"
+           "vold_krt: Options.txt: no line begins \":10420\", the record of 16 data bytes at "
+           "4200 hex where the parameters go; it is a parameter file, and the source image comes "
+           "after the table\r\n",
+       1},
+      {{"T"},
+       {"--table", "dl1abc-7.txt"},
+       "Target,SourceCall,SourceSsid,DestinationCall,DestinationSsid,Flags,SuspendTime,"
+       "MessageToCall,ObjectName,Flags2\r\n",
+       "Reading source hex file dl1abc-7.txt...\r\n" + no_record + "vold_krt: dl1abc-7.txt" +
+           no_window +
+           ", and --table reads images\r\n"
+           "vold_krt: to see what the parameter file sets, run vold_krt --check dl1abc-7.txt\r\n",
+       1},
+      {{"C"},
+       {"club.csv", "--batch"},
+       "Reading configuration file club.csv...\r\n** ERROR: Wrong parameters\r\n" + kEnd,
+       "vold_krt: --batch: options go first, as in vold_krt --batch club.csv\r\n"
+       "vold_krt: club.csv: the file holds no parameter lines (lines beginning with \">\"), and "
+       "16 are needed\r\n",
+       1},
+      {{"C"},
+       {"--bacth", "club.csv"},
+       NoInputFile("--bacth"),
+       Nearest("--bacth", "--batch") + Missing("--bacth"),
        1},
       // The tool's own option in a later place.
       {{"T"},

@@ -16,22 +16,33 @@ constexpr char kEndOfOptions[] = "--";
 constexpr char kSeeHelp[] = " (see vold_krt --help)";
 
 // The tool's commands as the first argument gives them, with how many
-// names each takes after it and, for one that writes a file, the place of
-// that file's name and what the hint calls it.
+// names each takes after it; for one that writes a file, the place of that
+// file's name and what the hint calls it; and what to say when a file of
+// the other kind stands where the command reads an image or a parameter
+// file, and whether to name the command that reads that file.
 struct CommandWords {
   const char* option;  // "" for a normal run
   size_t names;
   size_t written_place;  // 0: writes no file it is given
   const char* written;
+  const char* not_an_image;
+  const char* not_a_parameter_file;
+  bool names_other_command;
 };
+constexpr size_t kAnyNumber = 1000;
 constexpr CommandWords kCommands[] = {
-    {"", 3, 2, "the target image; the target is the third name"},
-    {"--inspect", 1, 0, ""},
-    {"--check", 1, 0, ""},
-    {"--extract", 2, 2, "the parameter file to write; it is the name after the image"},
-    {"--help", 0, 0, ""},
-    {"-h", 0, 0, ""},
-    {"--version", 0, 0, ""},
+    {"", 3, 2, "the target image; the target is the third name", "the source image comes second",
+     "the parameter file comes first", false},
+    {"--inspect", 1, 0, "", "--inspect reads an image", "", true},
+    {"--check", 1, 0, "", "", "--check reads a parameter file", true},
+    {"--extract", 2, 2, "the parameter file to write; it is the name after the image",
+     "--extract reads an image", "", true},
+    {"--batch", 3, 0, "", "the source image comes after the table",
+     "the parameter file comes after the source image", false},
+    {"--table", kAnyNumber, 0, "", "--table reads images", "", true},
+    {"--help", 0, 0, "", "", "", false},
+    {"-h", 0, 0, "", "", "", false},
+    {"--version", 0, 0, "", "", "", false},
 };
 
 const CommandWords* CommandNamed(const std::string& option) {
@@ -192,8 +203,8 @@ void HintAtArguments(DiagnosticSink* sink, const CommandLine& line, size_t place
       if (arguments[0] == "/v" && line.MayBeOption(0))
         text += ", and /v takes the first place, so the parameter file is Options.txt";
     } else {
-      size_t names = places - 1;
-      text += command + " takes at most " + (names == 1 ? "one name" : "two names");
+      constexpr const char* kNames[] = {"no name", "one name", "two names", "three names"};
+      text += command + " takes at most " + kNames[std::min<size_t>(places - 1, 3)];
     }
     Hint(sink, text, {arguments[i]});
   }
@@ -211,24 +222,25 @@ void HintAtMissingDefault(const RunState& state, const TextLine& name, const cha
 
 void ReportFileOfOtherKind(const RunState& state, FileKind found, NamedText reason) {
   DiagnosticSink* sink = state.Diagnostics;
-  const std::string command = state.Given.command;
+  const CommandWords* command = CommandNamed(state.Given.command);
   const bool image = found == FileKind::kImage;
   std::string words = image ? "; it is an Intel HEX image" : "; it is a parameter file";
-  if (!command.empty())
-    words += ", and " + command + (image ? " reads a parameter file" : " reads an image");
-  else if (image)
-    words += ", and the parameter file comes first";
-  else if (!state.ShowParameters)
-    words += ", and the source image comes second";
+  // After /v, which reads Options.txt, the parameter file went second: the
+  // hints below say so.
+  const bool after_listing = command == &kCommands[0] && state.ShowParameters && !image;
+  const char* where = command == nullptr ? ""
+                      : image            ? command->not_a_parameter_file
+                                         : command->not_an_image;
+  if (*where != '\0' && !after_listing) words = words + ", and " + where;
   AppendPart(reason, words);
   ReportText(sink, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
   const std::string_view source = state.SourceImageName;
-  if (!command.empty() && image) {
+  if (command != nullptr && command->names_other_command && image) {
     ReportText(sink, DiagnosticKind::kHint, Severity::kWarning,
                InspectHint(state.ParameterFileName));
-  } else if (!command.empty()) {
+  } else if (command != nullptr && command->names_other_command) {
     Hint(sink, "to see what the parameter file sets, run vold_krt --check @", {source});
-  } else if (!image && state.ShowParameters) {
+  } else if (after_listing) {
     // The user's parameter file went second, behind /v, which reads
     // Options.txt: say what the run took each name for, and how to do
     // what was meant.

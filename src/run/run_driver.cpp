@@ -144,6 +144,7 @@ int RunBatch(const CommandLine& line, DiagnosticSink& sink) {
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, {});
+  state.Given.command = "--batch";
   state.Given.form = kBatchForm;
   state.Given.source_image_by_default = !named(2);
   state.Given.parameter_file_by_default = !named(3);
@@ -163,6 +164,7 @@ int RunTable(const CommandLine& line, DiagnosticSink& sink) {
   RunState state;
   state.Diagnostics = &sink;
   ParseNames(state, {});
+  state.Given.command = "--table";
   state.Given.form = "vold_krt --table IMAGE...";
   state.Given.image = "image";
   std::vector<TextLine> images(line.arguments.begin() + 1, line.arguments.end());
