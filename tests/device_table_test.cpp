@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "params/csv_text.h"
@@ -202,6 +203,24 @@ TEST(ReadTableFile, WarnsByTheParameterReadersRulesOfWhatAnAddressCarries) {
             std::vector<std::string>{"t.csv:2: warning: SourceCall \"DL1ABC-16\" gives an SSID "
                                      "that is more than 15, the highest SSID that an AX.25 "
                                      "address holds in its four bits"});
+}
+
+TEST(ReadTableFile, NamesTheFieldOfEachCellsDiagnosticAndBlocksItsUse) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("t.csv"), "Target,SourceSsid,ObjectName,SourceCall\n,20,O,AB@\n");
+  test::WorkingIn in(dir.path);
+  DiagnosticSink sink;
+  sink.keep = true;
+  test::CapturedOutput captured;
+  DeviceTable table;
+  platform::FileIdentity identity;
+  EXPECT_EQ(ReadTableFile(&sink, "t.csv", table, identity), TableRead::kWithErrors);
+  // Target, then the SSID's line 2 and the call's line 1.
+  std::vector<std::tuple<Severity, size_t, bool>> seen;
+  for (const Diagnostic& d : sink.kept) seen.emplace_back(d.severity, d.parameter, d.blocks_use);
+  EXPECT_EQ(seen, (std::vector<std::tuple<Severity, size_t, bool>>{{Severity::kError, 0, true},
+                                                                   {Severity::kWarning, 1, true},
+                                                                   {Severity::kWarning, 2, true}}));
 }
 
 TEST(ReadTableFile, RefusesBadHeadersAndEmptyTables) {

@@ -162,12 +162,28 @@ bool ReadRow(std::string_view name, const CsvRecord& record, const std::vector<i
                ? std::string(kTargetColumn)
                : std::string(NameOf(FieldAt(static_cast<size_t>(columns[c]))));
   };
+  // A cell's diagnostic names, as `parameter`, the first parameter line of
+  // its field (0 for Target), so that a caller can put it at its cell. A
+  // warning about what an AX.25 address carries blocks the value's use, as
+  // the parameter reader's does.
+  auto report = [&](size_t c, Severity severity, std::string text) {
+    size_t parameter = 0;
+    if (columns[c] >= 0) {
+      std::span<const ParameterLine> lines = LinesOf(FieldAt(static_cast<size_t>(columns[c])));
+      parameter = static_cast<size_t>(lines.data() - kParameterLines) + 1;
+    }
+    Diagnostic diagnostic{
+        DiagnosticKind::kAtLine, severity, std::string(name), record.line, parameter,
+        std::move(text)};
+    diagnostic.blocks_use = true;
+    Report(sink, std::move(diagnostic));
+  };
   auto error = [&](size_t c, const std::string& text) {
-    ErrorAt(sink, name, record.line, CellShown(column_name(c), record.cells[c]) + text);
+    report(c, Severity::kError, CellShown(column_name(c), record.cells[c]) + text);
     good = false;
   };
   auto warn = [&](size_t c, std::string_view shown, const std::string& text) {
-    WarnAt(sink, name, record.line, CellShown(column_name(c), shown) + text);
+    report(c, Severity::kWarning, CellShown(column_name(c), shown) + text);
   };
   // The SSIDs that "CALL-N" cells give, with the column of their call, and
   // the column of each field.
