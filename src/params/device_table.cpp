@@ -351,9 +351,7 @@ std::string EncodeCell(std::string_view bytes, bool call) {
       cell += bytes[i];
     }
     if (escaped) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      cell += escape;
+      cell += ByteEscape(byte);
     }
   }
   return cell;

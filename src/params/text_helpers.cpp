@@ -15,6 +15,11 @@ std::string CountWord(size_t count) {
   return count < std::size(kWords) ? kWords[count] : std::to_string(count);
 }
 
+std::string ByteEscape(unsigned char byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
 std::string JoinedWithAnd(const std::vector<std::string>& parts) {
   std::string joined;
   for (size_t i = 0; i < parts.size(); ++i)
@@ -64,9 +69,7 @@ std::string Quoted(std::string_view text) {
     } else if (c == '\t') {
       quoted += "\\t";
     } else if (byte < 32 || byte >= 127) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      quoted += escape;
+      quoted += ByteEscape(byte);
     } else {
       quoted += c;
     }

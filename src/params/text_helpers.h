@@ -35,6 +35,10 @@ std::string Quoted(std::string_view text);
 // A small count in words ("no", "one" to "ten"), a larger one in digits.
 std::string CountWord(size_t count);
 
+// A byte as a message writes one it does not show: "\\x" and two hex
+// digits, "\\x7F".
+std::string ByteEscape(unsigned char byte);
+
 // The parts as a list in words: "A", "A and B", "A, B and C".
 std::string JoinedWithAnd(const std::vector<std::string>& parts);
 

@@ -1,7 +1,8 @@
 #include "run/runtime_failure.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "run/text_file_state.h"
@@ -17,14 +18,29 @@ void ThrowRuntimeFailure(const platform::Error& error, const char* operation) {
 
 void WriteRuntimeFailure(const RuntimeFailure& failure, TextWriter& console_writer) {
   WriterState& console = *console_writer.state;
+  // Made in place, without allocating: memory may be what ran out.
   char line[64];
-  int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", failure.error,
-                             failure.operation);
+  size_t length = 0;
+  auto put = [&](std::string_view part) {
+    size_t taken = std::min(part.size(), sizeof line - length);
+    std::memcpy(line + length, part.data(), taken);
+    length += taken;
+  };
+  char digits[12];
+  size_t count = 0;
+  for (unsigned number = static_cast<unsigned>(failure.error); number > 0 || count < 3;
+       number /= 10)
+    digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
+  put("Runtime error ");
+  put(std::string_view(digits + sizeof digits - count, count));
+  put(" at ");
+  put(failure.operation);
+  put(".\r\n");
   try {
     // What cannot be written is dropped: the line is the run's last word.
     platform::Error ignored;
     Flush(console, ignored);
-    Append(console, std::string_view(line, static_cast<size_t>(length)), ignored);
+    Append(console, std::string_view(line, length), ignored);
     Flush(console, ignored);
   } catch (...) {
     console.used = 0;  // out of memory for a captured console
