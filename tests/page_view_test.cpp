@@ -112,6 +112,8 @@ TEST(PageViewFields, NameThoseNotYetGivenByTheirLabels) {
   EXPECT_EQ(NotGivenSentence({3, 13, 11}),
             "Not yet given: Destination call, Object name and Suspend time.");
   EXPECT_EQ(NotGivenSentence({3}), "Not yet given: Destination call.");
+  EXPECT_EQ(NotGivenSentence({3, 5, 6}),
+            "Not yet given: Destination call; Flags, 1st and Flags, 2nd.");
 }
 
 // The name is the call as it is written with its SSID, and follows the
@@ -141,6 +143,57 @@ TEST(PageViewNames, SuggestTheCallAndSsidAndAddAnExtensionOnlyWhereThereIsNone) 
       {"my dev", "my dev.hex"},
   };
   for (const auto& [typed, saved] : names) EXPECT_EQ(WithExtension(typed, ".hex"), saved) << typed;
+}
+
+TEST(PageViewFields, SayWhatMayBeTypedAndWhatKindOfValueEachTakes) {
+  std::vector<std::string> typed, kinds;
+  for (const ParameterLine& line : kParameterLines) {
+    typed.push_back(WhatToType(line));
+    kinds.push_back(InputKind(line));
+  }
+  EXPECT_EQ(typed, (std::vector<std::string>{
+                       "up to 6 letters and digits", "a number from 0 to 15",
+                       "up to 6 letters and digits", "a number from 0 to 15",
+                       "a number from 0 to 99", "a number from 0 to 99", "a number from 0 to 99",
+                       "a number from 0 to 99", "a number from 0 to 99", "a number from 0 to 99",
+                       "a number from 0 to 255", "up to 9 characters", "up to 9 characters",
+                       "a digit from 0 to 9", "a digit from 0 to 9", "a digit from 0 to 9"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"call", "number", "call", "number", "number", "number",
+                                             "number", "number", "number", "number", "number",
+                                             "text", "text", "number", "number", "number"}));
+}
+
+// One plain sentence for each way an image is refused, from what capture
+// found in it.
+TEST(PageViewImages, SayInOneSentenceWhyAnImageIsRefused) {
+  auto outcome = [](size_t anchor, size_t bad, RecordFault fault, size_t records,
+                    size_t parameter_lines, size_t end) {
+    CaptureOutcome found;
+    found.anchor_line = anchor;
+    found.bad_line = bad;
+    found.record_fault = fault;
+    found.records = records;
+    found.parameter_lines = parameter_lines;
+    found.end_line = end;
+    return found;
+  };
+  using F = RecordFault;
+  const std::pair<CaptureOutcome, std::string> cases[] = {
+      {outcome(30, 0, F::kNone, 40, 0, 40), ""},
+      {outcome(0, 1, F::kNoColon, 0, 16, 0),
+       "This is a parameter file; choose it under Parameters."},
+      {outcome(0, 1, F::kNoColon, 0, 0, 0), "This file is not an image for this device."},
+      {outcome(30, 10, F::kChecksum, 39, 0, 40),
+       "This image is damaged at line 10: a digit was changed."},
+      {outcome(30, 12, F::kDigitCount, 39, 0, 40),
+       "This image is damaged at line 12: the line is not a whole record."},
+      {outcome(30, 40, F::kNone, 39, 0, 0), "This image is cut off: its end is missing."},
+      {outcome(0, 0, F::kNone, 40, 0, 40),
+       "This file is not an image for this device: it has no place for the parameters."},
+      {outcome(30, 2, F::kNone, 40, 0, 40),
+       "This image is not laid out as this device's images are, at line 2."},
+  };
+  for (const auto& [found, sentence] : cases) EXPECT_EQ(PlainImageSentence(found), sentence);
 }
 
 TEST(PageViewDownloadName, TakesOnlyNamesEverySystemTakesForAFile) {

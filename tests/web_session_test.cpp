@@ -92,6 +92,29 @@ TEST_F(WebSession, FindsTheParameterLinesAsTheReaderDoes) {
   EXPECT_FALSE(FindParameterLines("missing.txt", lines));
 }
 
+// A file goes by what it holds, whatever its name.
+TEST_F(WebSession, LooksAtAFileAsCaptureFindsIt) {
+  std::vector<std::string> image = test::MakeImageLines(40, 20);
+  std::vector<std::string> damaged = image;
+  damaged[9].back() = damaged[9].back() == '0' ? '1' : '0';
+  const std::pair<std::string, FileKind> cases[] = {
+      {test::JoinLines(image), FileKind::kImage},
+      {test::JoinLines(damaged), FileKind::kImage},
+      {test::SampleParameterFile(), FileKind::kParameterFile},
+      {std::string("\x89PNG\r\n\x1a\n\0\0", 10), FileKind::kNeither},
+      {"", FileKind::kNeither},
+  };
+  for (const auto& [bytes, kind] : cases) {
+    ASSERT_TRUE(StoreFile("file.txt", bytes));
+    EXPECT_EQ(LookAt("file.txt").kind, kind) << bytes.substr(0, 20);
+  }
+  ASSERT_TRUE(StoreFile("a.hex", test::JoinLines(image)));
+  EXPECT_TRUE(Accepts(LookAt("a.hex").outcome));
+  ASSERT_TRUE(StoreFile("a.hex", test::JoinLines(damaged)));
+  EXPECT_EQ(LookAt("a.hex").outcome.record_fault, RecordFault::kChecksum);
+  EXPECT_EQ(LookAt("missing.hex").kind, FileKind::kUnreadable);
+}
+
 TEST_F(WebSession, FieldsMakeAParameterFileThatGivesThemBack) {
   FieldTexts fields;
   for (size_t i = 0; i < fields.size(); ++i) fields[i] = "v" + std::to_string(i + 1);

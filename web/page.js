@@ -1,14 +1,18 @@
 // The page's script. It knows no rule of parameter files or images: it
 // hands the user's texts and files to the tool (voldTool, tool.js) with the
 // command line a user would type, and puts what the tool gives back where
-// the tool says it goes. Runs inside the module, after tool.js.
+// the tool says it goes, in the ways page_show.js shows things. Runs inside
+// the module, after tool.js and page_show.js.
 (function () {
   'use strict';
 
   const tool = voldTool;
-  // The name under which the fields' parameter file is kept and offered.
+  const { showBytes, setLink, showList, showNewValues } = pageShow;
+  // The name under which the fields' parameter file is kept for the tool.
   const FIELDS_FILE_NAME = 'Options.txt';
   const EXTRACTED_FILE_NAME = 'extracted parameters';
+  // Where the browser keeps the fields and the file name between visits.
+  const STORAGE_KEY = 'vold_krt.fields';
 
   const byId = (id) => document.getElementById(id);
 
@@ -29,6 +33,7 @@
       notes.className = 'notes';
       notes.id = 'p' + line + '-notes';
       notes.setAttribute('aria-live', 'polite');
+      input.setAttribute('aria-describedby', notes.id);
       row.append(label, input, notes);
       set.append(row);
     }
@@ -36,92 +41,56 @@
   const fields = Array.from(document.querySelectorAll('fieldset[data-lines] input'));
 
   const state = {
-    image: null,          // { name, bytes } of the loaded source image
+    image: null,          // { name, bytes, look } of the loaded source image
     listedImage: undefined,  // the image #image-parameters shows
     imageValues: null,    // what the tool found the image holds: { parameterFile, unextractable }
     parameterFile: null,  // { name, bytes } of a loaded parameter file, until a field is edited
     parametersGiven: false,  // a parameter file loaded, values taken, or a field typed
+    leaveEmpty: false,    // the user chose to leave the empty fields empty
     shownErrors: '',      // the errors #errors shows, so that it changes only with them
-    imageUrl: null,
-    parametersUrl: null,
     loadStarted: null,    // when the user's latest file began to load
   };
 
-  // Shows the tool's bytes (and the page's own texts) in `element`: lines end in LF, the line ends at
-  // the end go, and control bytes (the listing holds bytes 0) are shown as
-  // their hex value in a box.
-  function showBytes(element, ...pieces) {
-    const text = pieces.map((piece) => typeof piece === 'string' ? piece : tool.textOf(piece)).join('')
-      .replace(/\r\n/g, '\n').replace(/\s+$/, '');
-    element.replaceChildren();
-    let plain = '';
-    for (const character of text) {
-      const code = character.charCodeAt(0);
-      if (code >= 0x20 && code !== 0x7f || code === 0x0a) {
-        plain += character;
-        continue;
-      }
-      element.append(plain);
-      plain = '';
-      const box = document.createElement('span');
-      box.className = 'byte';
-      box.title = 'byte ' + code;
-      box.textContent = code.toString(16).toUpperCase().padStart(2, '0');
-      element.append(box);
-    }
-    element.append(plain);
-  }
-
   // ---- What the page shows ----
 
-  // Each field's label and note on what is read, as the tool's table of
-  // parameter lines gives them.
+  // Each field's label, what may be typed into it, the keyboard it asks
+  // for, and how exactly it is read, as the tool's table gives them.
   function labelFields() {
-    const labels = tool.fieldTexts(false), rules = tool.fieldTexts(true);
+    const labels = tool.fieldTexts(0), rules = tool.fieldTexts(1);
+    const typed = tool.fieldTexts(2), kinds = tool.fieldTexts(3);
+    const rulesList = byId('rules-list');
     fields.forEach((field, i) => {
-      const rule = document.createElement('span');
-      rule.className = 'rule';
-      rule.textContent = rules[i];
+      const type = document.createElement('span');
+      type.className = 'rule';
+      type.textContent = typed[i];
       const label = document.querySelector('label[for="' + field.id + '"]');
-      label.replaceChildren((i + 1) + '. ' + labels[i], rule);
+      label.replaceChildren((i + 1) + '. ' + labels[i], type);
+      if (kinds[i] === 'number') field.inputMode = 'numeric';
+      if (kinds[i] === 'call') field.setAttribute('autocapitalize', 'characters');
+      const term = document.createElement('dt');
+      term.textContent = (i + 1) + '. ' + labels[i];
+      const rule = document.createElement('dd');
+      rule.textContent = rules[i];
+      rulesList.append(term, rule);
     });
   }
 
-  function setLink(link, bytes, fileName) {
-    const key = link.id === 'download-image' ? 'imageUrl' : 'parametersUrl';
-    if (state[key]) URL.revokeObjectURL(state[key]);
-    state[key] = null;
-    if (bytes) {
-      state[key] = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      link.href = state[key];
-      link.download = fileName;
-      link.setAttribute('aria-disabled', 'false');
-    } else {
-      link.removeAttribute('href');
-      link.removeAttribute('download');
-      link.setAttribute('aria-disabled', 'true');
-    }
-  }
-
-  // A field's notes: what the page found turning it into bytes, then what
-  // the tool found in it.
+  // A field's notes: what the page found turning it into a line, then what
+  // the tool found in it; marked invalid when the tool says its value
+  // cannot be used.
   function showNotes(position, field) {
     const notes = byId('p' + position + '-notes');
     showBytes(notes, field.notes.concat(field.found).join('\n'));
-    fields[position - 1].classList.toggle('warned', notes.textContent !== '');
+    const input = fields[position - 1];
+    input.classList.toggle('warned', notes.textContent !== '' && !field.blocks);
+    notes.classList.toggle('blocking', field.blocks);
+    if (field.blocks) input.setAttribute('aria-invalid', 'true');
+    else input.removeAttribute('aria-invalid');
   }
 
-  // The diagnostics the tool places in a list, as it words them there.
+  // The diagnostics the tool places in a list.
   function listed(found) {
     return found.filter((diagnostic) => diagnostic.place === 'list');
-  }
-
-  function showList(list, items) {
-    list.replaceChildren(...items.map((item) => {
-      const entry = document.createElement('li');
-      showBytes(entry, item);
-      return entry;
-    }));
   }
 
   // Errors apart from warnings. #errors is announced by screen readers, so
@@ -137,33 +106,16 @@
     showList(byId('warnings'), shown.filter((item) => item.severity !== 'error').map((item) => item.text));
   }
 
-  // The listing of the new image's values, each line whose values differ
-  // from the source image's marked.
-  function showNewValues(values) {
-    const shown = byId('new-image-parameters');
-    byId('new-image-parameters-hint').hidden = values !== null;
-    shown.replaceChildren();
-    if (!values) return;
-    const differ = tool.differences();
-    tool.textOf(values.listing).replace(/\r\n$/, '').split('\r\n').forEach((line, i) => {
-      const part = document.createElement(differ > 0 && (differ & (1 << i)) ? 'mark' : 'span');
-      if (part.tagName === 'MARK') part.className = 'changed';
-      showBytes(part, line);
-      shown.append(part, '\n');
-    });
-    shown.lastChild.remove();
-  }
-
   // ---- One pass over the current inputs ----
 
-  // The parameter file the fields make, written by the tool. Gives its
-  // bytes, or null when a field cannot stand on a parameter line.
+  // The parameter file the fields make, written by the tool, and what the
+  // tool makes of the fields (which are not given, the names they suggest).
   function makeFieldsFile(fieldNotes) {
     const made = tool.makeParameterFile(FIELDS_FILE_NAME, fields.map((field) => field.value));
     fieldNotes.forEach((field, i) => {
       if (made.unfit[i]) field.notes.push('a line end or Ctrl-Z cannot stand in a parameter line');
     });
-    return made.file;
+    return made;
   }
 
   // Puts the files of this pass (and only those) into the tool's folder.
@@ -184,8 +136,12 @@
   // Gives the check's diagnostics; those the tool places at a field go there.
   function checkParameters(parameterName, fieldNotes) {
     const found = tool.check(parameterName, !state.parameterFile);
-    for (const diagnostic of found)
-      if (diagnostic.place === 'field') fieldNotes[diagnostic.parameter - 1].found.push(diagnostic.atField);
+    for (const diagnostic of found) {
+      if (diagnostic.place !== 'field') continue;
+      const field = fieldNotes[diagnostic.parameter - 1];
+      field.found.push(diagnostic.atField);
+      field.blocks = field.blocks || diagnostic.blocks;
+    }
     return found;
   }
 
@@ -196,89 +152,122 @@
     state.listedImage = state.image;
     const shown = byId('image-parameters');
     state.imageValues = null;
+    byId('image-plain').textContent = state.image ? state.image.look.plain : '';
     if (!state.image) {
       shown.textContent = '';
       byId('image-errors').replaceChildren();
+      byId('image-details').hidden = true;
       return;
     }
     const inspection = tool.run(['--inspect', state.image.name], false);
     state.imageValues = tool.runValues(true);
     showBytes(shown, state.imageValues ? state.imageValues.listing : '');
-    // What the tool says of the image itself: why it refuses it, mostly.
+    // The tool's own lines on the image, for those who ask: why it refuses
+    // it, mostly.
     const found = inspection.diagnostics.filter((diagnostic) => diagnostic.place !== 'none');
     showList(byId('image-errors'), found.map((diagnostic) => diagnostic.listed));
     byId('image-errors').querySelectorAll('li').forEach((item, i) =>
       item.classList.toggle('warning', found[i].severity !== 'error'));
+    byId('image-details').hidden = found.length === 0;
   }
 
   // Whether the values can be taken from the image, and why not.
   function offerTakingValues() {
     const values = state.imageValues;
-    const reason = !state.image ? '' : !values ? 'The tool refuses this image: see why above.'
+    const reason = !state.image ? '' : !values ? 'This image cannot be used: see why above.'
       : values.unextractable !== '' ? 'The values cannot be taken: ' + values.unextractable : '';
     byId('take-from-image').disabled = !values || values.unextractable !== '';
     byId('take-from-image-reason').textContent = reason;
   }
 
+  // What stops the new image from being offered, in the order the user
+  // meets it; '' when nothing does.
+  function whatStops(pass) {
+    const missing = !state.parametersGiven ?
+      'load a parameter file, take the values from the image, or fill in the fields' : '';
+    if (!state.image)
+      return 'To make the new image, load the device image' + (missing ? ', then ' + missing : '') + '.';
+    if (!state.image.look.accepted)
+      return 'No new image: this device image cannot be used; see why under \u201c1. Device image\u201d.';
+    if (missing) return 'Now ' + missing + '.';
+    if (pass.nameFault) return 'No new image: give it another file name.';
+    if (!pass.target) return 'No new image: see the errors.';
+    if (pass.blocked === 1) return 'No new image: the device cannot use the marked value; see its field.';
+    if (pass.blocked > 1)
+      return 'No new image: the device cannot use the ' + pass.blocked + ' marked values; see their fields.';
+    if (pass.waiting) return pass.made.fields.notGivenText;
+    return '';
+  }
+
   // Makes the new image from the inputs, when there are parameters and an
-  // image, and says what is missing when there are not.
-  function makeImage(parameterName, targetName, nameFault) {
+  // image, and offers it when nothing stops it.
+  function makeImage(pass) {
     const status = byId('result-status');
-    status.classList.remove('succeeded');
+    status.classList.remove('succeeded', 'warned');
     let result = null, target = null, written = '';
-    if (state.image && state.parametersGiven && !nameFault) {
-      result = tool.run([parameterName, state.image.name, targetName], !state.parameterFile);
-      // The file the tool wrote, under the name it gave it (an empty name
-      // keeps the tool's default).
+    if (state.image && state.parametersGiven && !pass.nameFault) {
+      result = tool.run([pass.parameterName, state.image.name, pass.targetName], !state.parameterFile);
+      // The file the tool wrote, under the name it gave it.
       written = tool.textOf(result.targetName);
       target = result.status === 0 ? tool.loadFile(written) : null;
     }
+    const stop = whatStops(Object.assign({ target }, pass));
+    const offered = stop === '' ? target : null;
     showBytes(byId('full-output'), result ? result.output : '');
     showBytes(byId('full-reasons'), result ? result.reasons : '');
     showNewValues(target ? tool.runValues(false) : null);
-    setLink(byId('download-image'), target, targetName || written);
-    const missing = !state.parametersGiven ?
-      'load a parameter file, take the values from the image, or fill in the fields' : '';
-    if (!state.image) {
-      status.textContent = 'To make the new image, load the device image' +
-        (missing ? ', then ' + missing : '') + '.';
-    } else if (missing) {
-      status.textContent = 'Now ' + missing + '.';
-    } else if (nameFault) {
-      status.textContent = 'No new image: give it another file name.';
-    } else if (target) {
+    setLink(byId('download-image'), offered, written);
+    byId('leave-empty').hidden = !(pass.waiting && stop === pass.made.fields.notGivenText);
+    const warnings = result ? result.diagnostics.filter((diagnostic) =>
+      diagnostic.place !== 'none' && diagnostic.severity === 'warning').length : 0;
+    if (stop) {
+      status.textContent = stop;
+    } else if (offered && warnings > 0) {
+      status.textContent = 'The new image is ready, with ' + warnings +
+        (warnings === 1 ? ' warning: ' : ' warnings: ') + written + '.';
+      status.classList.add('warned');
+    } else {
       status.textContent = 'The new image is ready: ' + written + '.';
       status.classList.add('succeeded');
-    } else {
-      status.textContent = 'No new image: see the errors.';
     }
-    return result;
+    // The errors of a refused image stand under it, once.
+    return state.image && !state.image.look.accepted ? null : result;
   }
 
   function update() {
-    const fieldNotes = fields.map(() => ({ notes: [], found: [] }));
-    const targetName = byId('target-name').value;
-    const nameFault = tool.downloadName(targetName).fault;
-    byId('target-name-notes').textContent = nameFault;
-    byId('target-name').classList.toggle('warned', nameFault !== '');
+    const fieldNotes = fields.map(() => ({ notes: [], found: [], blocks: false }));
+    const made = makeFieldsFile(fieldNotes);
+    const typedName = byId('target-name').value;
+    const suggested = made.fields.imageName;
+    byId('target-name').placeholder = suggested || 'Vold_KRT.hex';
+    const name = typedName ? tool.downloadName(typedName) : { name: suggested, fault: '' };
+    byId('target-name-notes').textContent = name.fault;
+    byId('target-name').classList.toggle('warned', name.fault !== '');
 
-    const fieldsFile = makeFieldsFile(fieldNotes);
-    setLink(byId('download-parameters'), state.parametersGiven ? fieldsFile : null, FIELDS_FILE_NAME);
-    const parameterName = storeInputs(fieldsFile);
+    const parameterName = storeInputs(made.file);
     const checked = state.parametersGiven ? checkParameters(parameterName, fieldNotes) : [];
     fieldNotes.forEach((field, i) => showNotes(i + 1, field));
+    const pass = { made, parameterName, targetName: name.name, nameFault: name.fault,
+                   blocked: fieldNotes.filter((field) => field.blocks).length,
+                   waiting: state.parametersGiven && made.fields.notGiven.length > 0 && !state.leaveEmpty };
+    setLink(byId('download-parameters'),
+            state.parametersGiven && !pass.waiting && pass.blocked === 0 ? made.file : null,
+            made.fields.parameterName || 'Options.txt');
     // Warnings about the file rather than a field; errors go with the others.
     showList(byId('parameter-notes'), listed(checked)
       .filter((diagnostic) => diagnostic.severity === 'warning').map((diagnostic) => diagnostic.listed));
     showImageParameters();
     offerTakingValues();
-    const result = makeImage(parameterName, targetName, nameFault);
-    showDiagnostics(result ? result.diagnostics : checked);
+    const result = makeImage(pass);
+    showDiagnostics(result ? result.diagnostics : state.image && !state.image.look.accepted ? [] : checked);
     byId('image-parameters-hint').hidden = state.image !== null;
+    keep();
     // Counts the passes, so that a test can wait for the one it caused, and
     // says how long a loaded file took to be shown, for measurements.
     const root = document.documentElement;
     root.dataset.updates = String(Number(root.dataset.updates || 0) + 1);
+    clearTimeout(pending);
+    delete root.dataset.pending;
     if (state.loadStarted !== null) {
       root.dataset.loadMs = String(Math.round(performance.now() - state.loadStarted));
       state.loadStarted = null;
@@ -296,10 +285,50 @@
     }
   }
 
+  // A pass waits for a pause in typing; the page says while one is due.
   let pending = 0;
   function updateSoon() {
     clearTimeout(pending);
+    document.documentElement.dataset.pending = 'true';
     pending = setTimeout(updateOrSay, 120);
+  }
+
+  // ---- What the browser keeps between visits ----
+
+  function keep() {
+    try {
+      localStorage.setItem(STORAGE_KEY, JSON.stringify({
+        fields: state.parametersGiven ? fields.map((field) => field.value) : null,
+        targetName: byId('target-name').value }));
+    } catch (unavailable) {
+      // Storage turned off: the page works as it is, without keeping.
+    }
+  }
+
+  function restore() {
+    let kept = null;
+    try {
+      kept = JSON.parse(localStorage.getItem(STORAGE_KEY) || 'null');
+    } catch (unavailable) {
+      return;
+    }
+    if (!kept) return;
+    if (Array.isArray(kept.fields)) {
+      fields.forEach((field, i) => { field.value = String(kept.fields[i] === undefined ? '' : kept.fields[i]); });
+      state.parametersGiven = true;
+    }
+    byId('target-name').value = String(kept.targetName || '');
+  }
+
+  function clearFields() {
+    for (const field of fields) field.value = '';
+    byId('target-name').value = '';
+    byId('parameter-file').value = '';
+    byId('parameter-file-notes').textContent = '';
+    state.parameterFile = null;
+    state.parametersGiven = false;
+    state.leaveEmpty = false;
+    updateOrSay();
   }
 
   // ---- The user's actions ----
@@ -307,11 +336,6 @@
   async function readFile(file) {
     state.loadStarted = performance.now();
     return new Uint8Array(await file.arrayBuffer());
-  }
-
-  async function loadImage(file) {
-    state.image = { name: file.name, bytes: await readFile(file) };
-    updateOrSay();
   }
 
   // Fills the fields with the parameter lines of the parameter file just
@@ -323,13 +347,33 @@
     return true;
   }
 
-  async function loadParameterFile(file) {
+  // A file the user gave, put where what it holds belongs, whichever input
+  // or place it came by (`given`: 'image' or 'parameter'), and said so
+  // there when that is elsewhere. A file that is neither is refused where
+  // it was given, and nothing changes.
+  async function takeFile(file, given) {
     const bytes = await readFile(file);
     tool.removeAllFiles();
     tool.storeFile(file.name, bytes);
-    fillFieldsFrom(file.name);
-    state.parameterFile = { name: file.name, bytes };
-    state.parametersGiven = true;
+    const look = tool.lookAtFile(file.name);
+    const where = look.kind === 'image' ? 'image' : look.kind === 'parameters' ? 'parameter' : null;
+    for (const notes of ['image-file-notes', 'parameter-file-notes']) byId(notes).textContent = '';
+    if (where !== given) byId(given + '-file').value = '';
+    if (!where) {
+      byId(given + '-file-notes').textContent = file.name +
+        ' is neither a device image nor a parameter file; nothing was changed.';
+    } else if (where === 'image') {
+      state.image = { name: file.name, bytes, look };
+      if (given !== 'image') byId(given + '-file-notes').textContent =
+        file.name + ' is a device image: it is loaded as the image, under \u201c1. Device image\u201d.';
+    } else {
+      fillFieldsFrom(file.name);
+      state.parameterFile = { name: file.name, bytes };
+      state.parametersGiven = true;
+      state.leaveEmpty = false;
+      if (given !== 'parameter') byId(given + '-file-notes').textContent =
+        file.name + ' is a parameter file: its values are in the fields, under \u201c2. Parameters\u201d.';
+    }
     updateOrSay();
   }
 
@@ -348,27 +392,41 @@
   function start() {
     tool.start();
     labelFields();
+    restore();
     byId('image-file').addEventListener('change', (event) => {
-      if (event.target.files[0]) loadImage(event.target.files[0]);
+      if (event.target.files[0]) takeFile(event.target.files[0], 'image');
     });
     byId('parameter-file').addEventListener('change', (event) => {
-      if (event.target.files[0]) loadParameterFile(event.target.files[0]);
+      if (event.target.files[0]) takeFile(event.target.files[0], 'parameter');
     });
     for (const field of fields) {
       field.addEventListener('input', () => {
         state.parameterFile = null;  // the fields now make the parameter file
         state.parametersGiven = true;
+        byId('parameter-file').value = '';
         updateSoon();
       });
     }
     byId('target-name').addEventListener('input', updateSoon);
     byId('take-from-image').addEventListener('click', takeFromImage);
+    byId('clear-fields').addEventListener('click', clearFields);
+    byId('leave-empty').addEventListener('click', () => {
+      state.leaveEmpty = true;
+      updateOrSay();
+    });
     for (const link of [byId('download-image'), byId('download-parameters')]) {
       link.addEventListener('click', (event) => {
         if (link.getAttribute('aria-disabled') === 'true') event.preventDefault();
       });
+      // A link with the role of a button is pressed with the space bar too.
+      link.addEventListener('keydown', (event) => {
+        if (event.key === ' ') {
+          event.preventDefault();
+          link.click();
+        }
+      });
     }
-    // A file dropped on the parameters goes there; anywhere else it is the image.
+    // A file dropped anywhere goes where what it holds belongs.
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -381,15 +439,12 @@
       document.body.classList.remove('dragging');
       const file = event.dataTransfer.files[0];
       if (!file) return;
-      if (event.target.closest && event.target.closest('#parameters-section')) {
-        loadParameterFile(file);
-      } else {
-        loadImage(file);
-      }
+      const onFields = event.target.closest && event.target.closest('#parameters-section');
+      takeFile(file, onFields ? 'parameter' : 'image');
     });
     updateOrSay();
     const readyAfter = Math.round(performance.now());
-    byId('status').textContent = 'Ready.';
+    byId('status').textContent = 'The page is loaded.';
     document.documentElement.dataset.readyMs = String(readyAfter);
     document.documentElement.dataset.ready = 'true';
   }

@@ -1,7 +1,11 @@
 #include "web/page_view.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "params/parameter_lines.h"
 #include "params/parameter_reader.h"
+#include "params/parameter_warnings.h"
 #include "params/text_helpers.h"
 #include "run/windows_names.h"
 
@@ -28,8 +32,6 @@ std::string ListedText(const Diagnostic& diagnostic, std::string_view fields_fil
   return DiagnosticLine(diagnostic);
 }
 
-namespace {
-
 void AppendJsonString(std::string& json, std::string_view text) {
   json += '"';
   for (char c : text) {
@@ -48,6 +50,8 @@ void AppendJsonString(std::string& json, std::string_view text) {
   }
   json += '"';
 }
+
+namespace {
 
 const char* KindWord(DiagnosticKind kind) {
   switch (kind) {
@@ -106,6 +110,57 @@ std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics,
   return json + "]";
 }
 
+std::string WhatToType(const ParameterLine& line) {
+  bool ssid = line.field == Field::kSourceSsid || line.field == Field::kDestinationSsid;
+  switch (line.use) {
+    case ValueUse::kCall:
+      return "up to " + std::to_string(kCallLength) + " letters and digits";
+    case ValueUse::kShortNumber:
+      return "a number from 0 to " +
+             std::to_string(ssid ? kHighestSsid : PowerOfTen(kShortNumberLength) - 1);
+    case ValueUse::kWholeNumber:
+      return "a number from 0 to " + std::to_string(std::numeric_limits<uint8_t>::max());
+    case ValueUse::kText:
+      return "up to " + std::to_string(kValueLimit) + " characters";
+    case ValueUse::kFirstDigit:
+      return "a digit from 0 to 9";
+    case ValueUse::kNothing:
+      break;
+  }
+  return "";
+}
+
+const char* InputKind(const ParameterLine& line) {
+  switch (line.use) {
+    case ValueUse::kCall:
+      return "call";
+    case ValueUse::kShortNumber:
+    case ValueUse::kWholeNumber:
+    case ValueUse::kFirstDigit:
+      return "number";
+    case ValueUse::kText:
+    case ValueUse::kNothing:
+      break;
+  }
+  return "text";
+}
+
+std::string PlainImageSentence(const CaptureOutcome& outcome) {
+  if (Accepts(outcome)) return "";
+  if (LooksLikeParameterFile(outcome))
+    return "This is a parameter file; choose it under Parameters.";
+  if (outcome.records == 0) return "This file is not an image for this device.";
+  std::string line = std::to_string(outcome.bad_line);
+  if (outcome.record_fault == RecordFault::kChecksum)
+    return "This image is damaged at line " + line + ": a digit was changed.";
+  if (outcome.record_fault != RecordFault::kNone)
+    return "This image is damaged at line " + line + ": the line is not a whole record.";
+  if (outcome.end_line == 0) return "This image is cut off: its end is missing.";
+  if (outcome.anchor_line == 0)
+    return "This file is not an image for this device: it has no place for the parameters.";
+  return "This image is not laid out as this device's images are, at line " + line + ".";
+}
+
 std::vector<size_t> FieldsNotGiven(const FieldTexts& fields) {
   std::vector<size_t> positions;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -119,8 +174,20 @@ std::vector<size_t> FieldsNotGiven(const FieldTexts& fields) {
 std::string NotGivenSentence(const std::vector<size_t>& positions) {
   if (positions.empty()) return "";
   std::vector<std::string> labels;
-  for (size_t position : positions) labels.emplace_back(kParameterLines[position - 1].label);
-  return "Not yet given: " + JoinedWithAnd(labels) + ".";
+  bool commas = false;
+  for (size_t position : positions) {
+    labels.emplace_back(kParameterLines[position - 1].label);
+    commas = commas || labels.back().find(',') != std::string::npos;
+  }
+  // Labels that hold commas themselves ("Flags, 1st") are told apart by
+  // semicolons.
+  std::string joined = JoinedWithAnd(labels);
+  if (commas) {
+    joined = labels.front();
+    for (size_t i = 1; i < labels.size(); ++i)
+      joined += (i + 1 == labels.size() ? " and " : "; ") + labels[i];
+  }
+  return "Not yet given: " + joined + ".";
 }
 
 std::string SuggestedName(const ParameterSet& values, std::string_view extension) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image_capture.h"
+#include "params/parameter_lines.h"
 #include "run/diagnostics.h"
 #include "web/web_session.h"
 
@@ -31,6 +33,10 @@ std::string FieldText(const Diagnostic& diagnostic);
 // that the tool's name before a message is left out.
 std::string ListedText(const Diagnostic& diagnostic, std::string_view fields_file);
 
+// Appends `text` to `json` as a JSON string: a byte below 32, '"' and '\\'
+// escaped, the others as they are.
+void AppendJsonString(std::string& json, std::string_view text);
+
 // The diagnostics as a JSON array, for the page's script: each an object
 // of "severity" ("warning" or "error"), "kind" ("line", "message", "hint"
 // or "error line"), "file", "line", "parameter" (1 to 16, or 0), "text",
@@ -41,6 +47,19 @@ std::string ListedText(const Diagnostic& diagnostic, std::string_view fields_fil
 // the others are as they are.
 std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics,
                             std::string_view fields_file = "");
+
+// What the user may type into the field of `line`, in the page's words:
+// "a number from 0 to 15", "up to 6 letters and digits", "up to 9
+// characters". The table's rule says how exactly it is read.
+std::string WhatToType(const ParameterLine& line);
+// What kind of value the field takes, for the keyboard a phone offers:
+// "number", "call" or "text".
+const char* InputKind(const ParameterLine& line);
+
+// One plain sentence on why an image is refused, for people who do not
+// read the tool's lines: "This image is damaged at line 10: a digit was
+// changed."; "" for an image capture accepts.
+std::string PlainImageSentence(const CaptureOutcome& outcome);
 
 // The fields whose value is empty once the reader has trimmed it (a value
 // not given), as their positions from 1, and the page's sentence naming

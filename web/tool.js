@@ -125,9 +125,10 @@ const voldTool = (function () {
     return { name: outputText(slots.targetName), fault: faulty ? outputText(slots.main) : '' };
   }
 
-  // Each field's label and note on what is read, from the tool's table.
-  function fieldTexts(rules) {
-    _vold_web_field_labels(rules ? 1 : 0);
+  // For each field, from the tool's table: its label (`what` 0), how it is
+  // read (1), what may be typed (2), or the kind of value it takes (3).
+  function fieldTexts(what) {
+    _vold_web_field_labels(what);
     return Array.from({ length: slots.fieldCount }, (_, i) => latin1Text(output(fieldSlot(i + 1))));
   }
 
@@ -151,6 +152,15 @@ const voldTool = (function () {
              fields: JSON.parse(outputText(slots.fields)) };
   }
 
+  // What the file `name` holds: { kind ('image', 'parameters', 'neither'
+  // or 'unreadable'), accepted (as the image), plain (why it is not, in
+  // one sentence) }.
+  function lookAtFile(name) {
+    putText(slots.name, name);
+    _vold_web_look_at_file();
+    return JSON.parse(outputText(slots.main));
+  }
+
   // Checks the parameter file `name` as --check does; gives its diagnostics.
   function check(name, fieldsMadeIt) {
     putText(slots.name, name);
@@ -159,5 +169,6 @@ const voldTool = (function () {
   }
 
   return { start, latin1Text, textOf, storeFile, loadFile, removeAllFiles, run, runValues,
-           differences, downloadName, fieldTexts, readFields, makeParameterFile, check };
+           differences, downloadName, fieldTexts, readFields, makeParameterFile, lookAtFile,
+           check };
 })();

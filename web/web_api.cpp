@@ -67,20 +67,20 @@ FieldTexts FieldsFromInputs() {
   return fields;
 }
 
-std::string Number(const char* name, int value) {
-  return std::string("\"") + name + "\":" + std::to_string(value);
-}
-
 // What the page makes of the fields: which are not yet given, said as
 // NotGivenSentence, and the names the values suggest for the downloads.
 std::string FieldsJson(const FieldTexts& fields, const vold::ParameterSet& values) {
   std::vector<size_t> not_given = vold::web::FieldsNotGiven(fields);
   std::string json = "{\"notGiven\":[";
-  for (size_t i = 0; i < not_given.size(); ++i)
-    json += (i == 0 ? "" : ",") + std::to_string(not_given[i]);
-  return json + "],\"notGivenText\":\"" + vold::web::NotGivenSentence(not_given) +
-         "\",\"imageName\":\"" + vold::web::SuggestedName(values, ".hex") +
-         "\",\"parameterName\":\"" + vold::web::SuggestedName(values, ".txt") + "\"}";
+  for (size_t position : not_given)
+    json.append(json.back() == '[' ? "" : ",").append(std::to_string(position));
+  json += "],\"notGivenText\":";
+  vold::web::AppendJsonString(json, vold::web::NotGivenSentence(not_given));
+  json += ",\"imageName\":";
+  vold::web::AppendJsonString(json, vold::web::SuggestedName(values, ".hex"));
+  json += ",\"parameterName\":";
+  vold::web::AppendJsonString(json, vold::web::SuggestedName(values, ".txt"));
+  return json + "}";
 }
 
 }  // namespace
@@ -89,14 +89,33 @@ extern "C" {
 
 // Which slot holds what, as a JSON object of numbers, ended by a byte 0.
 EMSCRIPTEN_KEEPALIVE const char* vold_web_slots() {
-  static const std::string slots =
-      "{" + Number("firstField", kFirstField) + "," +
-      Number("fieldCount", static_cast<int>(kParameterLineCount)) + "," +
-      Number("name", kNameSlot) + "," + Number("arguments", kArgumentsSlot) + "," +
-      Number("main", kMainOutput) + "," + Number("reasons", kReasonsOutput) + "," +
-      Number("diagnostics", kDiagnosticsOutput) + "," + Number("targetName", kTargetNameOutput) +
-      "," + Number("listing", kListingOutput) + "," + Number("extracted", kExtractedOutput) + "," +
-      Number("unextractable", kUnextractableOutput) + "," + Number("fields", kFieldsOutput) + "}";
+  struct Named {
+    const char* name;
+    int slot;
+  };
+  static constexpr Named kNamed[] = {
+      {"firstField", kFirstField},
+      {"fieldCount", static_cast<int>(kParameterLineCount)},
+      {"name", kNameSlot},
+      {"arguments", kArgumentsSlot},
+      {"main", kMainOutput},
+      {"reasons", kReasonsOutput},
+      {"diagnostics", kDiagnosticsOutput},
+      {"targetName", kTargetNameOutput},
+      {"listing", kListingOutput},
+      {"extracted", kExtractedOutput},
+      {"unextractable", kUnextractableOutput},
+      {"fields", kFieldsOutput},
+  };
+  static std::string slots;
+  if (slots.empty()) {
+    for (const Named& named : kNamed)
+      slots.append(slots.empty() ? "{\"" : ",\"")
+          .append(named.name)
+          .append("\":")
+          .append(std::to_string(named.slot));
+    slots += '}';
+  }
   return slots.c_str();
 }
 
@@ -182,15 +201,40 @@ EMSCRIPTEN_KEEPALIVE int vold_web_download_name() {
   return outputs[kMainOutput].empty() ? 0 : 1;
 }
 
-// The label of each parameter field into output slots 1 to 16, or with
-// `rules` the note on what is read of it, as the tool's table of parameter
-// lines gives them.
-EMSCRIPTEN_KEEPALIVE void vold_web_field_labels(int rules) {
+// For each parameter field, into output slots 1 to 16, from the tool's
+// table of parameter lines: its label (`what` 0), the note on how exactly
+// it is read (1), what the user may type (2, WhatToType) or the kind of
+// value it takes (3, InputKind).
+EMSCRIPTEN_KEEPALIVE void vold_web_field_labels(int what) {
   ClearOutputs();
   for (size_t i = 0; i < kParameterLineCount; ++i) {
     const vold::ParameterLine& line = vold::kParameterLines[i];
-    outputs[kFirstField + i] = rules ? line.rule : line.label;
+    outputs[kFirstField + i] = what == 0   ? line.label
+                               : what == 1 ? line.rule
+                               : what == 2 ? vold::web::WhatToType(line)
+                                           : vold::web::InputKind(line);
   }
+}
+
+// What the file named in kNameSlot holds (LookAt), as a JSON object into
+// kMainOutput: "kind" ("image", "parameters", "neither" or "unreadable"),
+// "accepted" (whether capture takes it as the image) and "plain"
+// (PlainImageSentence).
+EMSCRIPTEN_KEEPALIVE void vold_web_look_at_file() {
+  ClearOutputs();
+  vold::web::FileLook look = vold::web::LookAt(inputs[kNameSlot]);
+  const char* kind = look.kind == vold::web::FileKind::kImage           ? "image"
+                     : look.kind == vold::web::FileKind::kParameterFile ? "parameters"
+                     : look.kind == vold::web::FileKind::kNeither       ? "neither"
+                                                                        : "unreadable";
+  bool readable = look.kind != vold::web::FileKind::kUnreadable;
+  std::string& json = outputs[kMainOutput];
+  json = "{\"kind\":";
+  vold::web::AppendJsonString(json, kind);
+  json += readable && vold::Accepts(look.outcome) ? ",\"accepted\":true" : ",\"accepted\":false";
+  json += ",\"plain\":";
+  vold::web::AppendJsonString(json, readable ? vold::web::PlainImageSentence(look.outcome) : "");
+  json += '}';
 }
 
 // Reads the parameter file named in kNameSlot into output slots 1 to 16,

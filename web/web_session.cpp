@@ -96,6 +96,19 @@ bool FindParameterLines(const TextLine& name, ParameterLines& lines) {
   return !(state.ParameterIdentity == platform::FileIdentity{});
 }
 
+FileLook LookAt(const TextLine& name) {
+  FileLook look;
+  TextReader source;
+  if (!OpenForReading(source, name)) return look;
+  ImageLines lines;
+  look.outcome = CaptureLines(source, lines);
+  Close(source);
+  look.kind = look.outcome.records > 0               ? FileKind::kImage
+              : LooksLikeParameterFile(look.outcome) ? FileKind::kParameterFile
+                                                     : FileKind::kNeither;
+  return look;
+}
+
 FieldTexts FieldTextsOf(const ParameterLines& lines) {
   FieldTexts fields;
   for (size_t i = 0; i < fields.size() && i < lines.texts.size(); ++i) fields[i] = lines.texts[i];

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image_capture.h"
 #include "params/parameter_reader.h"
 #include "run/diagnostics.h"
 #include "run/run_state.h"
@@ -73,6 +74,16 @@ bool FindParameterLines(const TextLine& name, ParameterLines& lines);
 
 // The field texts of the first 16 parameter lines; missing ones are empty.
 FieldTexts FieldTextsOf(const ParameterLines& lines);
+
+// What a file holds, as capture finds it when the file is read as an
+// image: an image (a valid one or not: it holds records), a parameter file
+// (parameter lines and no record), or neither; or it cannot be read.
+enum class FileKind { kImage, kParameterFile, kNeither, kUnreadable };
+struct FileLook {
+  FileKind kind = FileKind::kUnreadable;
+  CaptureOutcome outcome;
+};
+FileLook LookAt(const TextLine& name);
 
 // Whether `text` can stand on a parameter line: a line end or a Ctrl-Z in
 // it would end the line (or the file) early.

@@ -34,7 +34,10 @@ struct Checker {
     if (end_line != 0) return fault == RecordFault::kNone;
     if (line.empty()) return false;
     if (fault != RecordFault::kNone) {
-      if (outcome.bad_line == 0) Fail(n, RecordFaultText(line, fault));  // only the first is told
+      if (outcome.bad_line == 0) {  // only the first is told
+        Fail(n, RecordFaultText(line, fault));
+        outcome.record_fault = fault;
+      }
       return false;
     }
     if (RecordType(line) == kEndOfFileRecordType) end_line = n;
@@ -241,7 +244,7 @@ namespace {
 void ExplainNoWindow(const RunState& state, const CaptureOutcome& outcome, size_t ctrl_z_line,
                      const std::string& ctrl_z_reason) {
   const TextLine& name = state.SourceImageName;
-  if (outcome.records == 0 && outcome.parameter_lines > 0) {
+  if (LooksLikeParameterFile(outcome)) {
     ReportFileOfOtherKind(state, FileKind::kParameterFile, NoAnchorReason(name));
     return;
   }
@@ -308,8 +311,10 @@ void CaptureImageLines(RunState& state) {
     }
     return;
   }
-  state.AnchorLine = outcome.anchor_line;
-  state.AfterWindow = outcome.after_window;
+  if (Accepts(outcome)) {
+    state.AnchorLine = outcome.anchor_line;
+    state.AfterWindow = outcome.after_window;
+  }
 }
 
 bool ImageAccepted(const RunState& state) {

@@ -59,9 +59,10 @@ bool IsAnchorRecord(std::string_view line);
 // What capture found (line numbers from 1; 0 for none).
 struct CaptureOutcome {
   size_t anchor_line = 0;
-  int window_lines = 0;  // how many of the six window slots were filled
-  size_t bad_line = 0;   // the lowest line that fails a rule
-  std::string fault;     // what is wrong with bad_line
+  int window_lines = 0;                           // how many of the six window slots were filled
+  size_t bad_line = 0;                            // the lowest line that fails a rule
+  std::string fault;                              // what is wrong with bad_line
+  RecordFault record_fault = RecordFault::kNone;  // when bad_line is not a valid record
   // With no anchor: a record that covers address 4200 hex all the same,
   // and its number of data bytes.
   size_t covering_line = 0;
@@ -77,6 +78,18 @@ struct CaptureOutcome {
   // end all alike, as far as capture read them in one run.
   UniformLines after_window;
 };
+
+// Whether capture accepts the image it found `outcome` in: it has its
+// window, and no line fails a rule.
+inline bool Accepts(const CaptureOutcome& outcome) {
+  return outcome.anchor_line != 0 && outcome.bad_line == 0;
+}
+
+// Whether the file holds parameter lines and no record: a parameter file
+// given in the image's place.
+inline bool LooksLikeParameterFile(const CaptureOutcome& outcome) {
+  return outcome.records == 0 && outcome.parameter_lines > 0;
+}
 
 // The next line of `source` (at most kCapturedLineLimit bytes, a view
 // valid until the next read, or kept in `scratch`), and what CheckRecord

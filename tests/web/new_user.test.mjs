@@ -54,10 +54,10 @@ describe('the page for a new user', () => {
                  'Now load a parameter file, take the values from the image, or fill in the fields.');
     assert.doesNotMatch(await page.$eval('body', (body) => body.innerText), /Successful|ready:/);
     assert.deepEqual(await listItems(page, '#warnings'), []);
-    // A value typed is a parameter given: the fields make the file.
+    // A value typed is a parameter given, but only all sixteen make an image.
     await typeInto(page, '#p1', 'N0CALL');
-    assert.ok(await isEnabled(page, '#download-image'));
-    assert.equal(await text(page, '#result-status'), 'The new image is ready: Vold_KRT.hex.');
+    assert.equal(await isEnabled(page, '#download-image'), false);
+    assert.match(await text(page, '#result-status'), /^Not yet given: Source SSID; Destination call; /);
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -65,20 +65,22 @@ describe('the page for a new user', () => {
   test('shows the messages of the fields at their labels, and of a loaded file at its lines', async () => {
     const { page, errors, downloads } = await openPage();
     await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
-    await typeInto(page, '#p1', 'N0CALLXY');
-    const said = 'warning: SourceCall "N0CALLXY" is longer than 6 characters; "N0CALL" is used';
-    assert.equal(await text(page, '#p1-notes'), said);
+    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
+    await typeInto(page, '#p12', 'HELLO WORLD');
+    const said12 = 'warning: MessageToCall "HELLO WORLD" is longer than 9 characters; "HELLO WOR" is used';
+    assert.equal(await text(page, '#p12-notes'), said12);
     const warnings = await listItems(page, '#warnings');
-    assert.ok(warnings.includes('Source call: ' + said), warnings.join('\n'));
+    assert.ok(warnings.includes('Message to call: ' + said12), warnings.join('\n'));
     for (const shown of ['#warnings', '#errors', '#parameter-notes', '#result-status'])
       assert.doesNotMatch(await text(page, shown), /Options\.txt|Reading configuration/, shown);
     // The tool's own lines are there for those who compare.
     const fieldsFile = await download(page, downloads, '#download-parameters');
     const cli = runTool(['Options.txt'], { 'Options.txt': fieldsFile, 'VoldPack.hex': exampleImage });
     assert.equal(await text(page, '#full-reasons'), asShown(cli.stderr));
-    assert.match(await text(page, '#full-reasons'), /^Options\.txt:\d+: warning: SourceCall/);
+    assert.match(await text(page, '#full-reasons'), /^Options\.txt:\d+: warning: MessageToCall/);
 
     // A file the user loaded is named, with its line.
+    const said = 'warning: SourceCall "N0CALLXY" is longer than 6 characters; "N0CALL" is used';
     const long = Buffer.from(exampleOptions.toString('latin1').replace('>N0CALL', '>N0CALLXY'), 'latin1');
     await load(page, '#parameter-file', writeFixture('mine.txt', long));
     const line = long.toString('latin1').split('\r\n').indexOf('>N0CALLXY') + 1;
@@ -89,13 +91,15 @@ describe('the page for a new user', () => {
 
   test('shows errors apart, in an alert that changes only when the errors do', async () => {
     const { page, errors } = await openPage();
-    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
-    await load(page, '#image-file', writeFixture('bad.hex', refusedImage()));
+    const short = Buffer.from(exampleOptions.toString('latin1').replace(/\r\n>0\r\n$/, '\r\n'), 'latin1');
+    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
+    await load(page, '#parameter-file', writeFixture('short.txt', short));
     assert.equal(await page.$eval('#errors', (list) => list.getAttribute('role')), 'alert');
     const shown = await listItems(page, '#errors');
     assert.ok(shown.length > 0);
     for (const error of shown) assert.match(error, /(^|: )error: /);
-    assert.ok(shown.some((error) => /^bad\.hex:10: error: /.test(error)), shown.join('\n'));
+    assert.ok(shown.some((error) => /^short\.txt:\d+: error: the file holds 15 parameter lines/.test(error)),
+              shown.join('\n'));
     assert.deepEqual(await listItems(page, '#warnings'), []);
     assert.equal(await text(page, '#result-status'), 'No new image: see the errors.');
     const colours = await page.evaluate(() => {
@@ -113,10 +117,10 @@ describe('the page for a new user', () => {
       new MutationObserver((changes) => { window.alertChanges += changes.length; })
         .observe(document.getElementById('errors'), { childList: true, subtree: true, characterData: true });
     });
-    await typeInto(page, '#p13', 'BEACON2');
-    await typeInto(page, '#p13', 'BEACON');
+    await typeInto(page, '#target-name', 'BEACON2');
+    await typeInto(page, '#target-name', 'BEACON');
     assert.equal(await page.evaluate(() => window.alertChanges), 0);
-    await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
+    await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
     assert.ok(await page.evaluate(() => window.alertChanges) > 0);
     assert.deepEqual(await listItems(page, '#errors'), []);
     assert.deepEqual(errors, []);
@@ -142,16 +146,18 @@ describe('the page for a new user', () => {
     await typeInto(page, '#target-name', 'device 1.hex');
     assert.equal(await text(page, '#target-name-notes'), '');
     assert.equal(await page.$eval('#download-image', (link) => link.download), 'device 1.hex');
-    // A name that other tools give their output's option gets the tool's
-    // hint for a terminal, which the page leaves out of its messages.
+    // A name that other tools give their output's option is a file name
+    // here, with .hex added like any name without an extension; the tool's
+    // hints for a terminal stay out of the page's messages.
     await typeInto(page, '#target-name', '-o');
-    assert.match(await text(page, '#full-reasons'), /^vold_krt: -o: taken as the name of the target image/m);
+    assert.equal(await page.$eval('#download-image', (link) => link.download), '-o.hex');
+    assert.match(await text(page, '#full-output'), /stored in -o\.hex/);
     for (const shown of ['#warnings', '#errors', '#parameter-notes'])
-      assert.doesNotMatch(await text(page, shown), /taken as the name/, shown);
+      assert.doesNotMatch(await text(page, shown), /taken as the name|--help/, shown);
     assert.ok(await isEnabled(page, '#download-image'));
     await typeInto(page, '#target-name', '');
-    assert.equal(await page.$eval('#target-name', (field) => field.placeholder), 'Vold_KRT.hex');
-    assert.equal(await page.$eval('#download-image', (link) => link.download), 'Vold_KRT.hex');
+    assert.equal(await page.$eval('#target-name', (field) => field.placeholder), 'N0CALL-9.hex');
+    assert.equal(await page.$eval('#download-image', (link) => link.download), 'N0CALL-9.hex');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -164,7 +170,7 @@ describe('the page for a new user', () => {
     assert.match(await text(page, '#take-from-image-reason'), /^The values cannot be taken: VoldPack\.hex: .*Flags2 is 215/);
     await load(page, '#image-file', writeFixture('bad.hex', refusedImage()));
     assert.ok(await page.$eval('#take-from-image', (button) => button.disabled));
-    assert.equal(await text(page, '#take-from-image-reason'), 'The tool refuses this image: see why above.');
+    assert.equal(await text(page, '#take-from-image-reason'), 'This image cannot be used: see why above.');
     assert.equal(await text(page, '#image-parameters'), '');
     const said = await listItems(page, '#image-errors');
     assert.ok(said.some((item) => /^bad\.hex:10: error: /.test(item)), said.join('\n'));
@@ -204,16 +210,21 @@ describe('the page for a new user', () => {
     await typeInto(page, '#p11', '30');
     await typeInto(page, '#p12', 'HOME   ');
     assert.equal((await page.$$('#new-image-parameters mark.changed')).length, 0);
-    // Bytes 0 are shown in boxes at full opacity.
-    assert.deepEqual(await page.$$eval('#new-image-parameters .byte', (boxes) =>
-      [...new Set(boxes.map((box) => box.textContent + ' ' + getComputedStyle(box).opacity))]), ['00 1']);
+    // Bytes 0 are shown in boxes at full opacity, as text a person reads.
+    const boxes = await page.$$eval('#new-image-parameters .byte', (found) =>
+      found.map((box) => [box.textContent, getComputedStyle(box).opacity]));
+    assert.ok(boxes.length > 0);
+    for (const [shown, opacity] of boxes) {
+      assert.match(shown, /^00( 00)*$/);
+      assert.equal(opacity, '1');
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });
 
   test('has no accessibility violation fresh, with an image, with parameters, or refusing an image', async () => {
     const { page, errors } = await openPage();
-    assert.equal(await text(page, '#status'), 'Ready.');
+    assert.equal(await text(page, '#status'), 'The page is loaded.');
     const states = [['fresh', null], ['image only', () => load(page, '#image-file', path.join(examples, 'VoldPack.hex'))],
       ['parameters loaded', () => load(page, '#parameter-file', path.join(examples, 'Options.txt'))],
       ['refused image', () => load(page, '#image-file', writeFixture('bad.hex', refusedImage()))]];

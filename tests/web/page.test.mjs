@@ -30,23 +30,28 @@ describe('the page', () => {
     assert.equal(await page.$eval('#p1', (field) => field.value), 'N0CALL');
     assert.equal(await page.$eval('#p12', (field) => field.value), 'HOME');
 
-    const cli = runTool([], { 'Options.txt': exampleOptions, 'VoldPack.hex': exampleImage });
+    // The name follows the call and SSID unless one is given; the field
+    // shows it.
+    const cli = runTool(['Options.txt', 'VoldPack.hex', 'N0CALL-9.hex'],
+                        { 'Options.txt': exampleOptions, 'VoldPack.hex': exampleImage });
     assert.equal(cli.status, 0);
     assert.equal(await text(page, '#full-output'), asShown(cli.stdout));
-    // The name is the tool's default unless one is given; the field shows it.
     assert.equal(await page.$eval('#target-name', (field) => field.value), '');
-    assert.equal(await page.$eval('#target-name', (field) => field.placeholder), 'Vold_KRT.hex');
+    assert.equal(await page.$eval('#target-name', (field) => field.placeholder), 'N0CALL-9.hex');
     assert.ok(await isEnabled(page, '#download-image'));
     const image = await download(page, downloads, '#download-image');
-    assert.deepEqual(image, fs.readFileSync(path.join(cli.folder, 'Vold_KRT.hex')));
+    assert.deepEqual(image, fs.readFileSync(path.join(cli.folder, 'N0CALL-9.hex')));
+    assert.deepEqual(image, fs.readFileSync(path.join(
+      runTool([], { 'Options.txt': exampleOptions, 'VoldPack.hex': exampleImage }).folder,
+      'Vold_KRT.hex')));
 
     // The same again from the fields, under another target name.
     await typeInto(page, '#target-name', 'device1.hex');
     assert.match(await text(page, '#full-output'), /stored in device1\.hex/);
     assert.deepEqual(await download(page, downloads, '#download-image'), image);
-    // An empty name keeps the tool's default, as an empty argument does.
+    // An empty name goes back to the one the fields suggest.
     await typeInto(page, '#target-name', '');
-    assert.match(await text(page, '#full-output'), /stored in Vold_KRT\.hex\r?\n/);
+    assert.match(await text(page, '#full-output'), /stored in N0CALL-9\.hex\r?\n/);
     assert.deepEqual(await download(page, downloads, '#download-image'), image);
 
     await page.screenshot({ path: path.join(screenshots, 'page-1024.png'), fullPage: true });
@@ -66,10 +71,10 @@ describe('the page', () => {
     const cli = runTool(['--inspect', 'dev1.hex'], { 'dev1.hex': patched });
     const { page, errors } = await openPage();
     await load(page, '#image-file', writeFixture('dev1.hex', patched));
-    // Bytes 0 of the texts are shown as boxes holding "00".
+    // Bytes 0 of the texts are shown as boxes holding "00 00 00".
     // The listing's seven lines, without the tool's progress and closing lines.
     assert.equal(await text(page, '#image-parameters'), asShown(cli.stdout).split('\n').slice(1, 8).join('\n'));
-    assert.match(await text(page, '#image-parameters'), /MessageToCall=   HOME(00){6}/);
+    assert.match(await text(page, '#image-parameters'), /MessageToCall=   HOME00( 00){5}$/m);
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -80,10 +85,11 @@ describe('the page', () => {
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
     for (let i = 1; i <= 16; ++i) assert.equal(await text(page, `#p${i}-notes`), '', `field ${i}`);
     assert.equal(await text(page, '#full-reasons'), '');
-    // The labels come from the tool's table of parameter lines.
-    assert.equal(await text(page, 'label[for="p5"]'),
-                 '5. Flags, 1stthe digits at the end of the first 2 characters');
-    assert.equal(await text(page, 'label[for="p16"] .rule'), 'first character, a digit, weighted 128');
+    // The labels come from the tool's table of parameter lines, and say
+    // what may be typed; how exactly it is read is there for who asks.
+    assert.equal(await text(page, 'label[for="p5"]'), '5. Flags, 1sta number from 0 to 99');
+    assert.equal(await text(page, 'label[for="p16"] .rule'), 'a digit from 0 to 9');
+    assert.match(await text(page, '#rules-list'), /16\. Flags 2, weight 128first character, a digit, weighted 128/);
 
     await typeInto(page, '#p1', 'N0CALLXY');
     await typeInto(page, '#p11', '300');
@@ -92,18 +98,31 @@ describe('the page', () => {
     assert.equal(await text(page, '#p1-notes'), `warning: ${call}`);
     assert.equal(await text(page, '#p11-notes'), `warning: ${suspend}`);
     assert.equal(await text(page, '#p2-notes'), '');
-    assert.ok(await page.$eval('#p1', (field) => field.classList.contains('warned')));
+    // Values the device cannot use as typed are marked, and nothing is offered.
+    assert.equal(await page.$eval('#p1', (field) => field.getAttribute('aria-invalid')), 'true');
+    assert.equal(await page.$eval('#p11', (field) => field.getAttribute('aria-invalid')), 'true');
+    assert.equal(await isEnabled(page, '#download-image'), false);
+    assert.equal(await isEnabled(page, '#download-parameters'), false);
     await page.screenshot({ path: path.join(screenshots, 'page-warnings.png'), fullPage: true });
 
-    // The run goes on as on the command line: the same warnings, the same image.
+    // A warning that leaves the value usable: the run goes on as on the
+    // command line, with the same warnings and the same image.
+    await typeInto(page, '#p1', 'N0CALL');
+    await typeInto(page, '#p11', '30');
+    await typeInto(page, '#p12', 'HELLO WORLD');
+    const text12 = 'MessageToCall "HELLO WORLD" is longer than 9 characters; "HELLO WOR" is used';
+    assert.equal(await text(page, '#p12-notes'), `warning: ${text12}`);
+    assert.ok(await page.$eval('#p12', (field) => field.classList.contains('warned') &&
+      !field.hasAttribute('aria-invalid')));
     const fieldsFile = await download(page, downloads, '#download-parameters');
-    const cli = runTool(['Options.txt'], { 'Options.txt': fieldsFile, 'VoldPack.hex': exampleImage });
+    const cli = runTool(['Options.txt', 'VoldPack.hex', 'N0CALL-9.hex'],
+                        { 'Options.txt': fieldsFile, 'VoldPack.hex': exampleImage });
     assert.equal(cli.status, 0);
     assert.equal(await text(page, '#full-output'), asShown(cli.stdout));
     assert.equal(await text(page, '#full-reasons'), asShown(cli.stderr));
-    assert.match(await text(page, '#full-reasons'), new RegExp(`:\\d+: warning: ${call}`));
+    assert.match(await text(page, '#full-reasons'), new RegExp(`:\\d+: warning: ${text12}`));
     assert.deepEqual(await download(page, downloads, '#download-image'),
-                     fs.readFileSync(path.join(cli.folder, 'Vold_KRT.hex')));
+                     fs.readFileSync(path.join(cli.folder, 'N0CALL-9.hex')));
 
     // Typed text becomes UTF-8, in the parameter file offered too, as an
     // editor saves it: "Ü" is C3 9C, "€" E2 82 AC; the tool's warnings for
@@ -191,20 +210,23 @@ describe('the page', () => {
       line.slice(0, -2) + (line.endsWith('00') ? '01' : '00'));
     const faults = [
       // The record at 4200 hex, which takes parameters, has a wrong checksum.
-      { name: 'anchor.hex', lines: withWrongChecksum(anchor + 1), line: anchor + 1 },
+      { name: 'anchor.hex', lines: withWrongChecksum(anchor + 1), line: anchor + 1,
+        plain: `This image is damaged at line ${anchor + 1}: a digit was changed.` },
       // So has a record that only is copied.
-      { name: 'line10.hex', lines: withWrongChecksum(10), line: 10 },
+      { name: 'line10.hex', lines: withWrongChecksum(10), line: 10,
+        plain: 'This image is damaged at line 10: a digit was changed.' },
       // The end-of-file record is missing: the download was cut off.
       { name: 'cut.hex', lines: lines.filter((line) => line !== ':00000001FF'),
-        line: lines.length - 1 },
+        line: lines.length - 1, plain: 'This image is cut off: its end is missing.' },
     ];
     const { page, errors, downloads } = await openPage();
     await load(page, '#parameter-file', path.join(examples, 'Options.txt'));
     for (const fault of faults) {
       const image = Buffer.from(fault.lines.join('\r\n'), 'latin1');
-      const cli = runTool(['Options.txt', fault.name], { 'Options.txt': exampleOptions, [fault.name]: image });
+      const cli = runTool(['Options.txt', fault.name, 'N0CALL-9.hex'],
+                          { 'Options.txt': exampleOptions, [fault.name]: image });
       assert.equal(cli.status, 1, fault.name);
-      assert.ok(!fs.existsSync(path.join(cli.folder, 'Vold_KRT.hex')), fault.name);
+      assert.ok(!fs.existsSync(path.join(cli.folder, 'N0CALL-9.hex')), fault.name);
 
       await load(page, '#image-file', writeFixture(fault.name, image));
       const messages = await text(page, '#full-output');
@@ -212,6 +234,13 @@ describe('the page', () => {
       assert.match(messages, new RegExp(`\\*\\* ERROR: Bad record at line ${fault.line} `));
       assert.equal(await text(page, '#full-reasons'), asShown(cli.stderr), fault.name);
       assert.match(await text(page, '#full-reasons'), new RegExp(`^${fault.name}:${fault.line}: error: `));
+      // One plain sentence first, the tool's lines under "Details", and
+      // nothing of the image said again with the new image.
+      assert.equal(await text(page, '#image-plain'), fault.plain);
+      assert.equal(await page.$eval('#image-details summary', (summary) => summary.textContent), 'Details');
+      assert.match(await text(page, '#image-errors'), new RegExp(`${fault.name}:${fault.line}: error: `));
+      assert.equal(await text(page, '#errors'), '');
+      assert.match(await text(page, '#result-status'), /^No new image: this device image cannot be used/);
       assert.equal(await isEnabled(page, '#download-image'), false, fault.name);
       await page.click('#download-image');
       await new Promise((r) => setTimeout(r, 200));
@@ -221,7 +250,8 @@ describe('the page', () => {
 
     // A parameter file with 15 parameter lines is refused as well.
     const short = Buffer.from(exampleOptions.toString('latin1').replace(/\r\n>0\r\n$/, '\r\n'), 'latin1');
-    const refused = runTool(['short.txt'], { 'short.txt': short, 'VoldPack.hex': exampleImage });
+    const refused = runTool(['short.txt', 'VoldPack.hex', 'N0CALL-9.hex'],
+                            { 'short.txt': short, 'VoldPack.hex': exampleImage });
     assert.equal(refused.status, 1);
     await load(page, '#image-file', path.join(examples, 'VoldPack.hex'));
     await drop(page, '#p3', 'short.txt', short);  // dropped on the parameters

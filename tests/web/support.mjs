@@ -81,14 +81,16 @@ export function writeFixture(name, bytes) {
 }
 
 // The tool's lines as the page shows them: LF line ends, the last one gone,
-// control bytes as boxes that hold their value in hex.
+// each run of control bytes as a box that holds their values in hex.
 export function asShown(bytes) {
   return Buffer.from(bytes).toString('latin1').replace(/\r\n/g, '\n').replace(/\s+$/, '')
-    .replace(/[\x00-\x09\x0b-\x1f\x7f]/g,
-      (c) => c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
+    .replace(/[\x00-\x09\x0b-\x1f\x7f]+/g, (run) => Array.from(run,
+      (c) => c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')).join(' '));
 }
 
-export async function openPage(viewport = { width: 1024, height: 900 }) {
+// Opens the page as a first visit: what an earlier test left in the
+// browser's storage of the page is cleared, unless `keepStorage`.
+export async function openPage(viewport = { width: 1024, height: 900 }, { keepStorage = false } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -104,19 +106,30 @@ export async function openPage(viewport = { width: 1024, height: 900 }) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.goto(pathToFileURL(pagePath).href);
   await page.waitForSelector('html[data-ready="true"]', { timeout: 15000 });
+  if (!keepStorage && await page.evaluate(() => localStorage.length > 0)) {
+    await page.evaluate(() => localStorage.clear());
+    await reload(page);
+  }
   return { page, errors, downloads, session };
+}
+
+// Loads the page again, as the browser's reload button does.
+export async function reload(page) {
+  await page.reload();
+  await page.waitForSelector('html[data-ready="true"]', { timeout: 15000 });
 }
 
 export async function updates(page) {
   return page.$eval('html', (html) => Number(html.dataset.updates || 0));
 }
 
-// Does `act` and waits until the page has made its next pass over the inputs.
+// Does `act` and waits until the page has made its next pass over the
+// inputs, and no other is due: keys typed slowly may each cause one.
 export async function andWait(page, act) {
   const before = await updates(page);
   await act();
-  await page.waitForFunction((count) => Number(document.documentElement.dataset.updates) > count,
-    { timeout: 10000 }, before);
+  await page.waitForFunction((count) => Number(document.documentElement.dataset.updates) > count &&
+    document.documentElement.dataset.pending === undefined, { timeout: 10000 }, before);
 }
 
 export async function load(page, selector, file) {
