@@ -126,8 +126,13 @@ TEST_F(Batch, NeedsTheParameterFileOnlyForFieldsWithoutAColumn) {
             "Reading source hex file VoldPack.hex...\r\n"
             "** ERROR: No image written from table \"some.csv\"\r\n"
             "Vold_KRT v2.2 end.\r\n");
-  EXPECT_NE(missing.errors.find("vold_krt: Options.txt: No such file or directory"),
+  EXPECT_NE(missing.errors.find("vold_krt: Options.txt: No such file or directory\r\n"),
             std::string::npos);
+  EXPECT_NE(missing.errors.find("vold_krt: some.csv: no column gives SourceCall, DestinationCall, "
+                                "DestinationSsid, Flags, SuspendTime, MessageToCall, ObjectName, "
+                                "Flags2, and no parameter file gives them\r\n"),
+            std::string::npos)
+      << missing.errors;
 }
 
 TEST_F(Batch, RefusesTargetsThatCollideOrCannotBeWrittenAndWritesNothing) {
@@ -261,6 +266,20 @@ TEST_F(Batch, TableGivesNoRowForARefusedImageAndGoesOn) {
   EXPECT_NE(result.errors.find("** ERROR: No parameter record found in Hex file \"bad.hex\""),
             std::string::npos);
   EXPECT_NE(result.errors.find("** ERROR: No .Hex file \"missing.hex\" found"), std::string::npos);
+}
+
+TEST_F(Batch, NeedsATableAndTableReadsVoldPackByDefault) {
+  RunResult none = Run({"--batch"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.output, "");
+  EXPECT_NE(none.errors.find("vold_krt: --batch needs the table to read: vold_krt --batch TABLE "
+                             "SOURCE_IMAGE PARAMETER_FILE\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Options.txt", "VoldPack.hex"}));
+  RunResult table = Run({"--table"});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.output, Run({"--table", "VoldPack.hex"}).output);
+  EXPECT_EQ(table.errors, "Reading source hex file VoldPack.hex...\r\n");
 }
 
 }  // namespace

@@ -346,6 +346,8 @@ TEST_F(Guidance, FitsEachHintToTheCommandTyped) {
            kEnd,
        "vold_krt: VoldPack.hex" + no_lines +
            ", and the parameter file comes after the source image\r\n"
+           "vold_krt: club.csv: no column gives DestinationCall, DestinationSsid, Flags, "
+           "SuspendTime, MessageToCall, Flags2, and no parameter file gives them\r\n"
            "vold_krt: Options.txt: no line begins \":10420\", the record of 16 data bytes at "
            "4200 hex where the parameters go; it is a parameter file, and the source image comes "
            "after the table\r\n",

@@ -134,10 +134,16 @@ void WriteBatch(RunState& state, const TextLine& table_name) {
   bool good = read == TableRead::kGood;
   std::vector<Guarded> guarded{{"table", &table_name, &table_identity}};
   ParameterSet defaults;
-  if (!FieldsWithoutColumn(table).empty()) {
+  if (std::vector<std::string> fields = FieldsWithoutColumn(table); !fields.empty()) {
     state.ContinueRun = true;
     ReadParameters(state);
     good = state.ContinueRun && good;
+    if (!state.ContinueRun) {
+      std::string names;
+      for (const std::string& field : fields) names += (names.empty() ? "" : ", ") + field;
+      ReportMessage(sink, FileName{table_name}, ": no column gives ", names,
+                    ", and no parameter file gives ", fields.size() == 1 ? "it" : "them");
+    }
     defaults = state.Parameters;
     if (state.ParameterIdentity.regular)
       guarded.push_back({"parameter file", &state.ParameterFileName, &state.ParameterIdentity});
