@@ -222,19 +222,39 @@ describe('the page for a new user', () => {
     await page.close();
   });
 
-  test('has no accessibility violation fresh, with an image, with parameters, or refusing an image', async () => {
-    const { page, errors } = await openPage();
-    assert.equal(await text(page, '#status'), 'The page is loaded.');
-    const states = [['fresh', null], ['image only', () => load(page, '#image-file', path.join(examples, 'VoldPack.hex'))],
-      ['parameters loaded', () => load(page, '#parameter-file', path.join(examples, 'Options.txt'))],
-      ['refused image', () => load(page, '#image-file', writeFixture('bad.hex', refusedImage()))]];
-    for (const [name, act] of states) {
-      if (act) await act();
-      assert.deepEqual(await axeViolations(page), [], name);
-      await page.screenshot({ path: path.join(screenshots, `page-${name.replace(/ /g, '-')}.png`), fullPage: true });
+  test('has no accessibility violation in any of its states, at 1280 and at 390 px', async () => {
+    for (const width of [1280, 390]) {
+      const { page, errors } = await openPage({ width, height: width > 500 ? 900 : 844 });
+      assert.equal(await text(page, '#status'), 'The page is loaded.');
+      const example = (name) => path.join(examples, name);
+      const states = [
+        ['fresh', null],
+        ['image only', () => load(page, '#image-file', example('VoldPack.hex'))],
+        ['partly given', async () => {
+          await typeInto(page, '#p1', 'DL1ABC');
+          await typeInto(page, '#p2', '7');
+        }],
+        ['blocked', async () => {
+          await load(page, '#parameter-file', example('Options.txt'));
+          await typeInto(page, '#p2', '16');
+        }],
+        ['ready with warnings', async () => {
+          await typeInto(page, '#p2', '9');
+          await typeInto(page, '#p12', 'HELLO WORLD');
+        }],
+        ['ready', () => typeInto(page, '#p12', 'HOME')],
+        ['parameters loaded', () => load(page, '#parameter-file', example('Options.txt'))],
+        ['refused image', () => load(page, '#image-file', writeFixture('bad.hex', refusedImage()))],
+      ];
+      for (const [name, act] of states) {
+        if (act) await act();
+        assert.deepEqual(await axeViolations(page), [], `${name} at ${width} px`);
+        await page.screenshot({ path: path.join(screenshots, `page-${name.replace(/ /g, '-')}-${width}.png`),
+                                fullPage: true });
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
     }
-    assert.deepEqual(errors, []);
-    await page.close();
   });
 
   test('works from the keyboard, every control with a label', async () => {
