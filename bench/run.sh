@@ -17,8 +17,11 @@
 # times, so that a change in the machine's load falls on all of them
 # alike; a ratio is the median of the ratios of the runs made side by
 # side. With VOLD_KRT_BENCH_CPUS (a list for taskset, say 0-3) every
-# command runs on those cores alone. The load average is printed before
-# and after: on a shared machine, read the ratios with it.
+# command runs on those cores alone. With VOLD_KRT_BENCH_BEFORE (the path
+# of another vold_krt, an older build say) that one takes its turns too,
+# and each image gets its ratios to it; VOLD_KRT_BENCH_SREC=no leaves
+# srec_cat out. The load average is printed before and after: on a shared
+# machine, read the ratios with it.
 #
 # Needs bash 5, GNU time (/usr/bin/time) and coreutils; srecord and
 # taskset (util-linux) optional.
@@ -37,6 +40,9 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 pin=()
 [ -n "${VOLD_KRT_BENCH_CPUS:-}" ] && pin=(taskset -c "$VOLD_KRT_BENCH_CPUS")
+before_tool=${VOLD_KRT_BENCH_BEFORE:-}
+with_srec=no
+command -v srec_cat > /dev/null && [ "${VOLD_KRT_BENCH_SREC:-yes}" != no ] && with_srec=yes
 
 # One run of a shell command: prints its wall time, then the user and
 # system time of everything it started, in seconds per execution.
@@ -95,6 +101,12 @@ cp "$root/examples/Options.txt" "$work/Options.txt"
 tr -d '\r' < "$work/64MiB.hex" > "$work/64MiB-LF.hex"
 tr -d '\n' < "$work/64MiB.hex" > "$work/64MiB-CR.hex"
 cp "$root/examples/VoldPack.hex" "$work/example.hex"
+# Every image written again in pieces of 16 MiB, so that the system holds
+# them all alike in its cache: the size of the pieces a file was written in
+# changes the cost of reading it, by a third and more on Linux with ext4.
+for image in "$work"/*.hex; do
+  dd if="$image" of="$image.new" bs=16M status=none && mv "$image.new" "$image"
+done
 
 load() { cut -d ' ' -f 1-3 /proc/loadavg; }
 echo "vold_krt benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -m), $(nproc) cores," \
@@ -104,30 +116,49 @@ echo "load average before: $(load)"
 echo
 echo "| image | command | wall ms | CPU ms | peak KiB | wall / cp+sync | CPU / cat |"
 echo "|---|---|---|---|---|---|---|"
-declare -A tool_cpus cpu_ratios wall_ratios tool_rsses
+declare -A cpu_ratios wall_ratios tool_rsses ends_ratios
 for image in example 100KB 1MiB 64MiB 64MiB-LF 64MiB-CR 64MiB-long-lines; do
   src="$work/$image.hex"
   cd "$work"
   commands=("cat '$src' > out.hex" "cp '$src' out.hex && sync out.hex" "'$tool' '' '$src' out.hex")
   names=("cat" "cp && sync" "vold_krt")
-  if command -v srec_cat > /dev/null && [ "$image" != 64MiB-long-lines ] &&
+  before=-1 srec=-1 crlf=-1
+  # An image with LF or CR line ends, and the same image with CR LF, take
+  # turns too, for their ratio.
+  if [ "$image" = 64MiB-LF ] || [ "$image" = 64MiB-CR ]; then
+    crlf=${#commands[@]}
+    commands+=("'$tool' '' '$work/64MiB.hex' out.hex")
+    names+=("vold_krt on CR LF")
+  fi
+  if [ -n "$before_tool" ]; then
+    before=${#commands[@]}
+    commands+=("'$before_tool' '' '$src' out.hex")
+    names+=("vold_krt before")
+  fi
+  if [ "$with_srec" = yes ] && [ "$image" != 64MiB-long-lines ] &&
      [ "$image" != 64MiB-LF ] && [ "$image" != 64MiB-CR ]; then
+    srec=${#commands[@]}
     commands+=("srec_cat '$src' -intel -o out.hex -intel")
     names+=("srec_cat")
   fi
   measure "${commands[@]}"
-  tool_cpus[$image]=${cpus[2]} tool_rsses[$image]=${rss[2]}
+  tool_rsses[$image]=${rss[2]}
   cpu_ratios[$image]=$(paired 2 0 cpu_of) wall_ratios[$image]=$(paired 2 1 wall_of)
-  for i in 2 0 1 3; do
-    [ "$i" -lt "${#commands[@]}" ] || continue
+  for i in 2 0 1 $(seq 3 $((${#commands[@]} - 1))); do
     echo "| $image | ${names[i]} | $(ms "${walls[i]}") | $(ms "${cpus[i]}") | ${rss[i]} |" \
          "$(paired "$i" 1 wall_of) | $(paired "$i" 0 cpu_of) |"
   done
-  if [ "${#commands[@]}" -gt 3 ]; then
-    echo "| $image | srec_cat wall / vold_krt wall | $(paired 3 2 wall_of) | | | | |"
+  if [ "$before" -ge 0 ]; then
+    echo "| $image | vold_krt / before | $(paired 2 "$before" wall_of) |" \
+         "$(paired 2 "$before" cpu_of) | | | |"
   fi
-  if [ "$image" = 64MiB-LF ] || [ "$image" = 64MiB-CR ]; then
-    echo "| $image | vold_krt CPU / CR LF | | $(ratio "${cpus[2]}" "${tool_cpus[64MiB]}") | | | |"
+  if [ "$srec" -ge 0 ]; then
+    echo "| $image | srec_cat wall / vold_krt wall | $(paired "$srec" 2 wall_of) | | | | |"
+  fi
+  if [ "$crlf" -ge 0 ]; then
+    ends_ratios[$image]=$(paired 2 "$crlf" cpu_of)
+    echo "| $image | vold_krt / on CR LF | $(paired 2 "$crlf" wall_of) |" \
+         "${ends_ratios[$image]} | | | |"
   fi
 done
 echo
@@ -137,8 +168,8 @@ echo "load average after: $(load)"
 within() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "NOT MET" }'; }
 cpu_ratio=${cpu_ratios[64MiB]}
 wall_ratio=${wall_ratios[64MiB]}
-lf_ratio=$(ratio "${tool_cpus[64MiB-LF]}" "${tool_cpus[64MiB]}")
-cr_ratio=$(ratio "${tool_cpus[64MiB-CR]}" "${tool_cpus[64MiB]}")
+lf_ratio=${ends_ratios[64MiB-LF]}
+cr_ratio=${ends_ratios[64MiB-CR]}
 peak=0
 for image in "${!tool_rsses[@]}"; do
   [ "${tool_rsses[$image]}" -gt "$peak" ] && peak=${tool_rsses[$image]}

@@ -116,6 +116,12 @@ void CheckScansAgree(std::string_view bytes) {
     size_t plain_lines = vold::portable::SixteenByteRecordRun(line, stop, plain_length);
     Require(fast_lines == plain_lines && fast_length == plain_length,
             "both forms find the same run of sixteen-byte records");
+#if defined(__SSE2__)
+    size_t sse2_length = 0;  // the form of processors without AVX2
+    Require(vold::sse2::SixteenByteRecordRun(line, stop, sse2_length, false) == plain_lines &&
+                sse2_length == plain_length,
+            "the SSE2 form alone finds the same run of sixteen-byte records");
+#endif
     line = vold::portable::FindLineEnd(line, end);
     if (line < end) ++line;
   }

@@ -41,6 +41,17 @@ std::string Shown(const std::string& bytes) {
 RunFound FastRun(const std::string& bytes) {
   RunFound found;
   found.lines = SixteenByteRecordRun(bytes.data(), bytes.data() + bytes.size(), found.line_length);
+#if defined(__SSE2__)
+  // The SSE2 form alone, and with AVX2 first where the processor has it,
+  // find the same.
+  for (bool two_at_a_time : {false, true}) {
+    RunFound also;
+    also.lines = sse2::SixteenByteRecordRun(bytes.data(), bytes.data() + bytes.size(),
+                                            also.line_length, two_at_a_time);
+    EXPECT_EQ(also.lines, found.lines) << two_at_a_time;
+    EXPECT_EQ(also.line_length, found.line_length) << two_at_a_time;
+  }
+#endif
   return found;
 }
 
@@ -159,12 +170,31 @@ TEST(SixteenByteRecordRun, AgreesWithThePlainCheckOnRandomLines) {
   }
 }
 
-std::string CopiedWithCrLf(const std::string& bytes, char ending, bool plain) {
+// The copy of `bytes` by one `form`: 0 the portable one, 1 the one the
+// tool runs, 2 SSE2 alone, 3 SSE2 with AVX2 first where the processor has
+// it.
+std::string CopiedWithCrLf(const std::string& bytes, char ending, int form) {
   std::string out(2 * bytes.size() + kCopySlack, '\0');
   const char* begin = bytes.data();
-  char* end = plain ? portable::CopyGivingCrLf(begin, begin + bytes.size(), ending, out.data())
-                    : CopyGivingCrLf(begin, begin + bytes.size(), ending, out.data());
-  out.resize(static_cast<size_t>(end - out.data()));
+  const char* end = begin + bytes.size();
+  char* copied = out.data();
+  switch (form) {
+    case 0:
+      copied = portable::CopyGivingCrLf(begin, end, ending, copied);
+      break;
+#if defined(__SSE2__)
+    case 2:
+      copied = sse2::CopyGivingCrLf(begin, end, ending, copied, false);
+      break;
+    case 3:
+      copied = sse2::CopyGivingCrLf(begin, end, ending, copied, true);
+      break;
+#endif
+    default:
+      copied = CopyGivingCrLf(begin, end, ending, copied);
+      break;
+  }
+  out.resize(static_cast<size_t>(copied - out.data()));
   return out;
 }
 
@@ -177,8 +207,9 @@ TEST(CopyGivingCrLf, AgreesWithThePlainCopy) {
     unsigned density = 1 + random() % 60;
     for (char& c : bytes) c = random() % density == 0 ? "\r\n"[random() % 2] : ":0A"[random() % 3];
     for (char ending : {'\r', '\n'}) {
-      std::string plain = CopiedWithCrLf(bytes, ending, true);
-      ASSERT_EQ(CopiedWithCrLf(bytes, ending, false), plain) << Shown(bytes);
+      std::string plain = CopiedWithCrLf(bytes, ending, 0);
+      for (int form = 1; form <= 3; ++form)
+        ASSERT_EQ(CopiedWithCrLf(bytes, ending, form), plain) << form << " " << Shown(bytes);
       std::string expected;
       for (char c : bytes) expected += c == ending ? std::string("\r\n") : std::string(1, c);
       ASSERT_EQ(plain, expected);

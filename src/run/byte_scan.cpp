@@ -1,10 +1,12 @@
 // The scans of byte_scan.h: the portable forms, built everywhere, and the
 // forms that look at sixteen bytes at a time where the processor has SSE2.
-// This file holds the one choice between them.
+// This file holds the one choice between them, and the choice of the AVX2
+// form of the record check (byte_scan_avx2.cpp) where the processor has
+// AVX2 too.
 #include "run/byte_scan.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "run/byte_scan_simd.h"
 #endif
 
 namespace vold {
@@ -186,7 +188,17 @@ bool SumHexPairs(std::string_view digits, uint8_t& sum) {
   return true;
 }
 
-size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length) {
+#if defined(VOLD_KRT_SCAN_AVX2)
+bool avx2::Available() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+namespace sse2 {
+
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length,
+                            bool two_at_a_time) {
   constexpr size_t kLength = kSixteenByteRecordLength;
   line_length = 0;
   if (end - begin < static_cast<std::ptrdiff_t>(kLength + 2)) return 0;
@@ -195,94 +207,38 @@ size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_len
   const bool cr_lf = ending == '\r' && begin[kLength + 1] == '\n';
   if (ending != '\r' && ending != '\n') return 0;
   const size_t length = cr_lf ? kLength + 2 : kLength + 1;
-  // Three loads cover a line: bytes 1-16, 17-32 and 29-44, each from an
-  // odd place, so that the high digit of every pair lies in an even lane
-  // of all three. Byte 0, the ':', is looked at alone.
-  // The fixed bytes: the count "10" in lanes 0-1 and the type "00" in
-  // lanes 6-7 of the first load; the line end in lane 14 of the third, and
-  // in lane 15 the LF of a CR LF, or after a lone CR a byte that must not
-  // be an LF. Zero bytes in the other lanes match no digit.
-  const __m128i first_fixed = _mm_setr_epi8('1', '0', 0, 0, 0, 0, '0', '0', 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i third_fixed = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ending, '\n');
-  // The lanes whose match decides, and those that must not match.
-  const char after = ending == '\n' ? 0 : -1;
-  const __m128i fixed_lanes =
-      _mm_setr_epi8(-1, -1, 0, 0, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, -1, after);
-  const __m128i must_differ =
-      _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ending == '\r' && !cr_lf ? -1 : 0);
-  // The third load's digits: lanes 4-13 (bytes 33-42).
-  const __m128i third_digits =
-      _mm_setr_epi8(0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0);
-  const __m128i nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5), ten = _mm_set1_epi8(10);
-  const __m128i lower_case = _mm_set1_epi8(0x20);
-  const __m128i zero_char = _mm_set1_epi8('0'), a_char = _mm_set1_epi8('a');
-  const __m128i low_byte = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
-  const __m128i first_byte = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  // A digit's value, and in `bad` 0 for a hex digit of either case and
-  // more for any other byte.
-  auto value = [&](__m128i chars, __m128i& bad) {
-    __m128i from_zero = _mm_sub_epi8(chars, zero_char);
-    __m128i from_a = _mm_sub_epi8(_mm_or_si128(chars, lower_case), a_char);
-    bad = _mm_min_epu8(_mm_subs_epu8(from_zero, nine), _mm_subs_epu8(from_a, five));
-    return _mm_min_epu8(from_zero, _mm_add_epi8(from_a, ten));
-  };
+  const RecordPatterns patterns = PatternsFor(ending, cr_lf);
   size_t count = 0;
-  for (const char* line = begin; end - line >= static_cast<std::ptrdiff_t>(kLength + 2);
-       line += length, ++count) {
-    if (line[0] != ':') break;
-    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 1));
-    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 17));
-    __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 29));
-    __m128i first_bad, second_bad, third_bad;
-    __m128i values = _mm_add_epi8(_mm_add_epi8(value(first, first_bad), value(second, second_bad)),
-                                  _mm_and_si128(value(third, third_bad), third_digits));
-    // Each 16-bit lane holds a sum of high digits in its low byte and of
-    // low digits in its high byte: 16 x high + low is its pairs' sum,
-    // modulo 256, and the line's sum is the low byte of all eight.
-    __m128i pairs = _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(values, low_byte), 4),
-                                  _mm_srli_epi16(values, 8));
-    __m128i sums = _mm_sad_epu8(_mm_and_si128(pairs, low_byte), zero);
-    __m128i sum = _mm_and_si128(_mm_add_epi64(sums, _mm_srli_si128(sums, 8)), first_byte);
-    // Any byte not 0 in `wrong` says the line is not such a record.
-    __m128i fixed =
-        _mm_or_si128(_mm_cmpeq_epi8(first, first_fixed), _mm_cmpeq_epi8(third, third_fixed));
-    __m128i wrong = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(first_bad, second_bad), _mm_and_si128(third_bad, third_digits)),
-        _mm_or_si128(_mm_andnot_si128(_mm_xor_si128(fixed, must_differ), fixed_lanes), sum));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wrong, zero)) != 0xFFFF) break;
-  }
+#if defined(VOLD_KRT_SCAN_AVX2)
+  if (two_at_a_time && avx2::Available())
+    count = avx2::SixteenByteRecordPairs(begin, end, length, patterns);
+#else
+  (void)two_at_a_time;
+#endif
+  // The lines the pairs left, and the line of a pair that was not right.
+  count += CheckedRecordLines<Sse2Lines>(begin + count * length, end, length, patterns);
   if (count > 0) line_length = length;
   return count;
 }
 
-char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out) {
-  // Forty-eight bytes are copied at a time, a line of a sixteen-byte
-  // record and more; where one is the line end, the copy ends there with
-  // CR LF, and the next forty-eight start after it.
-  const __m128i line_end = _mm_set1_epi8(ending);
-  auto ends_in = [&](__m128i bytes) {
-    return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)));
-  };
-  while (end - begin >= 48) {
-    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16));
-    __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 32));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), third);
-    uint64_t mask = ends_in(first) | ends_in(second) << 16 | ends_in(third) << 32;
-    if (mask == 0) {
-      begin += 48;
-      out += 48;
-      continue;
-    }
-    unsigned at = static_cast<unsigned>(__builtin_ctzll(mask));
-    out[at] = '\r';
-    out[at + 1] = '\n';
-    begin += at + 1;
-    out += at + 2;
-  }
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out, bool wide) {
+#if defined(VOLD_KRT_SCAN_AVX2)
+  if (wide && avx2::Available()) avx2::CopyGivingCrLf(begin, end, ending, out);
+#else
+  (void)wide;
+#endif
+  CopyBlocksGivingCrLf<Sse2Lines>(begin, end, ending, out);
   return portable::CopyGivingCrLf(begin, end, ending, out);
+}
+
+}  // namespace sse2
+
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length) {
+  return sse2::SixteenByteRecordRun(begin, end, line_length, true);
+}
+
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out) {
+  return sse2::CopyGivingCrLf(begin, end, ending, out, true);
 }
 #else
 const char* FindLineEnd(const char* begin, const char* end) {

@@ -6,8 +6,9 @@
 // a job, and byte_scan.cpp alone chooses how they run.
 //
 // Where the processor has SSE2 (x86-64), each looks at sixteen bytes at a
-// time. Elsewhere (arm64, armhf, s390x) the portable forms below are what
-// runs. Both are built where SSE2 is, and must agree byte for byte.
+// time, and the record check two lines at a time where it has AVX2 too.
+// Elsewhere (arm64, armhf, s390x, the browser) the portable forms below are
+// what runs. All are built where SSE2 is, and must agree byte for byte.
 #ifndef VOLD_KRT_RUN_BYTE_SCAN_H_
 #define VOLD_KRT_RUN_BYTE_SCAN_H_
 
@@ -50,6 +51,18 @@ size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_len
 // for twice the bytes, and kCopySlack more.
 constexpr size_t kCopySlack = 48;
 char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out);
+
+#if defined(__SSE2__)
+// The SSE2 form of SixteenByteRecordRun, which with `two_at_a_time` checks
+// two lines at a time with AVX2 first where the processor has AVX2.
+namespace sse2 {
+size_t SixteenByteRecordRun(const char* begin, const char* end, size_t& line_length,
+                            bool two_at_a_time);
+// The SSE2 form of CopyGivingCrLf, which with `wide` copies with AVX2
+// first where the processor has AVX2.
+char* CopyGivingCrLf(const char* begin, const char* end, char ending, char* out, bool wide);
+}  // namespace sse2
+#endif
 
 // The portable forms, one byte at a time.
 namespace portable {
