@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "faults_fixture.h"
 #include "test_support.h"
@@ -44,11 +45,14 @@ const Moment kAfterRename{"after the rename", "rename Vold_KRT.hex 1"};
 // goes on.
 class Interrupted : public Faults {
  protected:
-  int RunAndSignal(const Moment& moment, int signal_number, bool ignored_at_start = false) {
-    return RunAndAct(moment, signal_number, ignored_at_start, [](pid_t) {});
+  int RunAndSignal(const Moment& moment, int signal_number, bool ignored_at_start = false,
+                   const std::vector<std::string>& arguments = {"", "VoldPack.hex"}) {
+    return RunAndAct(
+        moment, signal_number, ignored_at_start, [](pid_t) {}, arguments);
   }
   int RunAndAct(const Moment& moment, int signal_number, bool ignored_at_start,
-                const std::function<void(pid_t)>& act) {
+                const std::function<void(pid_t)>& act,
+                const std::vector<std::string>& arguments = {"", "VoldPack.hex"}) {
     const std::string mark = dir_.Path("raised");
     std::filesystem::remove(mark);
     pid_t child = fork();
@@ -63,7 +67,7 @@ class Interrupted : public Faults {
       setenv("VOLD_KRT_RAISE_AT", moment.at, 1);
       setenv("VOLD_KRT_RAISED_MARK", mark.c_str(), 1);
       setenv("LD_PRELOAD", VOLD_KRT_RAISE_SIGNAL_SHIM, 1);
-      test::ExecTool({"", "VoldPack.hex"});
+      test::ExecTool(arguments);
     }
     int status = 0;
     while (waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
@@ -107,6 +111,22 @@ TEST_F(Interrupted, EverySignalAtEveryMomentLeavesTheOldOrTheNewTarget) {
       }
     }
   }
+}
+
+// A batch interrupted while it writes its second image: the first image is
+// whole, the second is not there, the third is never begun, and no
+// temporary file remains.
+TEST_F(Interrupted, ABatchInterruptedPartWayKeepsTheImagesBeforeAndNoTemporaryFile) {
+  test::WriteBytes(dir_.Path("t.csv"), "Target,SourceSsid\r\na.hex,1\r\nb.hex,2\r\nc.hex,3\r\n");
+  const Moment second{"the second image", "write b.hex.tmp. 1"};
+  EXPECT_EQ(RunAndSignal(second, SIGINT, false, {"--batch", "t.csv"}), 128 + SIGINT);
+  const std::string a = test::ReadBytes(dir_.Path("a.hex"));
+  EXPECT_EQ(a.size(), test::ReadBytes(dir_.Path("VoldPack.hex")).size());
+  EXPECT_EQ(a.substr(a.size() - 13), ":00000001FF\r\n");
+  EXPECT_FALSE(test::Exists(dir_.Path("b.hex")));
+  EXPECT_FALSE(test::Exists(dir_.Path("c.hex")));
+  for (const std::string& name : dir_.Names())
+    EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
 }
 
 // Under nohup, or in a background job, an ignored signal stays ignored.
