@@ -56,6 +56,18 @@ class Targets : public Faults {
     for (const std::string& name : test::TempDir::NamesIn(directory))
       EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << name;
   }
+  // A run of the tool in which `from` is renamed over `to` just after the
+  // first call `at` names (tests/rename_over.cpp).
+  RunResult RunRenaming(const std::vector<std::string>& arguments, const std::string& at,
+                        const std::string& from, const std::string& to) {
+    RunResult result =
+        test::RunBinary(dir_.path, arguments, "",
+                        "export ASAN_OPTIONS=verify_asan_link_order=0 VOLD_KRT_RENAME_AT='" + at +
+                            "' VOLD_KRT_RENAME_FROM='" + from + "' VOLD_KRT_RENAME_TO='" + to +
+                            "' LD_PRELOAD=" + VOLD_KRT_RENAME_OVER + ";");
+    EXPECT_FALSE(test::Exists(dir_.Path(from))) << "the moment " << at << " never came";
+    return result;
+  }
 };
 
 // Only a regular file is replaced: anything else is refused without being
@@ -154,6 +166,93 @@ TEST_F(Targets, LongTargetNamesWork) {
     ExpectNoTemporaryFile(dir_.path);
     std::filesystem::remove(dir_.Path(name));
   }
+}
+
+// A parameter file saved while the run reads the image, as editors save, by
+// renaming a new file over it, has a new identity: the target that names
+// it, by whatever path, is refused all the same, and the newly saved file
+// stays.
+TEST_F(Targets, AParameterFileSavedDuringTheRunIsNeverReplaced) {
+  const std::string saved = "saved while the run read the image\r\n";
+  test::WriteBytes(dir_.Path("p.txt"), test::SampleParameterFile());
+  mkdir(dir_.Path("sub").c_str(), 0755);
+  ASSERT_EQ(symlink(".", dir_.Path("here").c_str()), 0);
+  ASSERT_EQ(symlink("p.txt", dir_.Path("link.txt").c_str()), 0);
+  const std::string targets[] = {"p.txt",      "./p.txt",          "sub/../p.txt",
+                                 "here/p.txt", dir_.Path("p.txt"), "link.txt"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    test::WriteBytes(dir_.Path("p.txt"), test::SampleParameterFile());
+    test::WriteBytes(dir_.Path("p.new"), saved);
+    RunResult result =
+        RunRenaming({"p.txt", "VoldPack.hex", target}, "close p.txt", "p.new", "p.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("** ERROR: Not able to write Hex file \"" + target + "\""),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.errors, "vold_krt: " + target +
+                                 ": the target is the parameter file p.txt that this run reads; "
+                                 "it is left as it was\r\n");
+    EXPECT_TRUE(test::ReadBytes(dir_.Path("p.txt")) == saved) << "p.txt was replaced";
+    ExpectNoTemporaryFile(dir_.path);
+  }
+}
+
+// The target is checked once more right before the rename that replaces
+// it: a target that has come to be the parameter file, by its identity or
+// by its name, stays as it is then.
+TEST_F(Targets, ATargetThatBecomesTheParameterFileBeforeTheRenameStays) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    std::string kept;  // what t.hex holds after the run
+  } cases[] = {
+      {"the parameter file moved to the target's name", "p.txt", "t.hex",
+       test::SampleParameterFile()},
+      {"a link to the target saved as the parameter file", "p.link", "p.txt", "precious\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteBytes(dir_.Path("p.txt"), test::SampleParameterFile());
+    test::WriteBytes(dir_.Path("t.hex"), "precious\r\n");
+    std::filesystem::remove(dir_.Path("p.link"));
+    ASSERT_EQ(symlink("t.hex", dir_.Path("p.link").c_str()), 0);
+    RunResult result = RunRenaming({"p.txt", "VoldPack.hex", "t.hex"}, "fsync .tmp.", c.from, c.to);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("vold_krt: t.hex: the target is the parameter file p.txt"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_TRUE(test::ReadBytes(dir_.Path("t.hex")) == c.kept) << "t.hex was replaced";
+    ExpectNoTemporaryFile(dir_.path);
+  }
+}
+
+// So with --extract IMAGE FILE, when FILE names IMAGE: a new image saved
+// over it after it was read, or the image moved to FILE's name before the
+// rename.
+TEST_F(Targets, AnExtractedFileNeverReplacesTheImageItCameFrom) {
+  ASSERT_EQ(test::RunBinary(dir_.path, {"", "VoldPack.hex", "img.hex"}).status, 0);
+  const std::string image = test::ReadBytes(dir_.Path("img.hex"));
+  test::WriteBytes(dir_.Path("img.new"), "saved while the run read it\r\n");
+  RunResult result =
+      RunRenaming({"--extract", "img.hex", "./img.hex"}, "close img.hex", "img.new", "img.hex");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("vold_krt: ./img.hex: the file to write is the image img.hex"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(test::ReadBytes(dir_.Path("img.hex")) == "saved while the run read it\r\n")
+      << "img.hex was replaced";
+
+  test::WriteBytes(dir_.Path("img.hex"), image);
+  test::WriteBytes(dir_.Path("out.txt"), "precious\r\n");
+  result = RunRenaming({"--extract", "img.hex", "out.txt"}, "fsync .tmp.", "img.hex", "out.txt");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("vold_krt: out.txt: the file to write is the image img.hex"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(test::ReadBytes(dir_.Path("out.txt")) == image) << "out.txt was replaced";
+  ExpectNoTemporaryFile(dir_.path);
 }
 
 // Root rewriting another user's file keeps its owner and group; a user who

@@ -48,7 +48,7 @@ bool CheckTargets(const RunState& state, const TextLine& table_name, const Devic
     };
     bool refused = false;
     for (const Guarded& file : guarded) {
-      if (!refused && LeadsToFile(target, *file.identity)) {
+      if (!refused && NamesFileRead(target, *file.name, *file.identity)) {
         refuse(std::string("is the ") + file.what + ", " + QuotedAsWritten(*file.name) +
                ", which the batch reads");
         refused = true;

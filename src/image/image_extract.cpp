@@ -32,15 +32,18 @@ bool ExtractParameterFile(RunState& state, std::string& file) {
 }
 
 bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::string& file) {
-  if (LeadsToFile(name, state.SourceIdentity)) {
-    ReportMessage(state.Diagnostics, ExtractTargetIsImageReason(name, state.SourceImageName));
-    return false;
-  }
+  bool refused = NamesFileRead(name, state.SourceImageName, state.SourceIdentity);
   TextWriter writer;
-  bool written = OpenForWriting(writer, name);
+  bool written = !refused && OpenForWriting(writer, name);
   if (written) {
     WriteText(writer, file, false);
-    written = Close(writer);
+    // Once more right before the rename: the image may have been saved, or
+    // moved, since.
+    written = Close(writer, {state.SourceImageName, state.SourceIdentity}, refused);
+  }
+  if (refused) {
+    ReportMessage(state.Diagnostics, ExtractTargetIsImageReason(name, state.SourceImageName));
+    return false;
   }
   if (!written) {
     ReportMessage(state.Diagnostics, FileReason(name, writer.failure));

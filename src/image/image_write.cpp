@@ -52,9 +52,10 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, NotAcceptedReason(state.TargetImageName));
     return;
   }
-  if (LeadsToFile(state.TargetImageName, state.ParameterIdentity)) {
-    ReportNotWritten(state,
-                     TargetIsParameterFileReason(state.TargetImageName, state.ParameterFileName));
+  const NamedText is_parameter_file =
+      TargetIsParameterFileReason(state.TargetImageName, state.ParameterFileName);
+  if (NamesFileRead(state.TargetImageName, state.ParameterFileName, state.ParameterIdentity)) {
+    ReportNotWritten(state, is_parameter_file);
     return;
   }
   TextReader source;
@@ -89,8 +90,12 @@ void WriteTargetImage(const RunState& state) {
     ReportNotWritten(state, changed);
     return;  // the temporary file goes with `target`
   }
-  if (!Close(target)) {
-    ReportNotWritten(state, FileReason(state.TargetImageName, target.failure));
+  // Once more right before the rename: the parameter file may have been
+  // saved, or moved, since.
+  bool refused = false;
+  if (!Close(target, {state.ParameterFileName, state.ParameterIdentity}, refused)) {
+    ReportNotWritten(
+        state, refused ? is_parameter_file : FileReason(state.TargetImageName, target.failure));
     return;
   }
   WriteLine(ConsoleOf(state.Diagnostics), "Successful: new parameters stored in ",

@@ -52,7 +52,9 @@ void ExpectLength(TextWriter& writer, unsigned long long length) {
     temporary->reserved = platform::ReserveStorage(state.file, length);
 }
 
-bool Close(TextWriter& writer) {
+namespace {
+
+bool CloseAndPutInPlace(TextWriter& writer, const FileRead* kept, bool& names_kept) {
   WriterState& state = *writer.state;
   TemporaryFile& temporary = std::get<TemporaryFile>(state.kind);
   platform::Error error;
@@ -63,10 +65,23 @@ bool Close(TextWriter& writer) {
   int file = state.file;
   state.file = platform::kNoFile;
   if (!platform::CloseFile(file, error)) ThrowRuntimeFailure(error, "Close");
+  names_kept = kept != nullptr && NamesFileRead(temporary.target_name, kept->name, kept->identity);
+  if (names_kept) return false;
   if (!platform::RenameOver(temporary.name, temporary.target_name, writer.failure)) return false;
   platform::UnwatchTemporaryFile();
   temporary.name.clear();
   return true;
+}
+
+}  // namespace
+
+bool Close(TextWriter& writer) {
+  bool names_kept = false;
+  return CloseAndPutInPlace(writer, nullptr, names_kept);
+}
+
+bool Close(TextWriter& writer, const FileRead& kept, bool& names_kept) {
+  return CloseAndPutInPlace(writer, &kept, names_kept);
 }
 
 }  // namespace vold

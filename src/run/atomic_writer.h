@@ -6,6 +6,7 @@
 #ifndef VOLD_KRT_RUN_ATOMIC_WRITER_H_
 #define VOLD_KRT_RUN_ATOMIC_WRITER_H_
 
+#include "run/platform.h"
 #include "run/run_state.h"
 #include "run/text_writer.h"
 
@@ -26,6 +27,16 @@ void ExpectLength(TextWriter& writer, unsigned long long length);
 // in place, in which case the target is unchanged, `writer.failure` says
 // why, and the temporary file goes with the writer.
 bool Close(TextWriter& writer);
+// A file the run read, which a target must never replace.
+struct FileRead {
+  const TextLine& name;
+  const platform::FileIdentity& identity;
+};
+// Close, but right before the rename checks once more that the target, as
+// the rename names it, does not name `kept` (NamesFileRead), which may have
+// been saved or moved since; where it does, the target stays as it is then,
+// and Close gives false with `names_kept` set.
+bool Close(TextWriter& writer, const FileRead& kept, bool& names_kept);
 
 }  // namespace vold
 

@@ -110,6 +110,13 @@ bool TrimFile(int file, unsigned long long length, Error& error);
 // anything but a regular file (kNotRegularFile). A name that does
 // not exist gives itself: a new file.
 bool ResolveTarget(const std::string& target, std::string& resolved, Error& error);
+// The path that `name` stands for once the `.` and `..` parts and the
+// symbolic links of its folder are resolved, after any link that `name`
+// itself is has been followed as ResolveTarget follows it: two names of one
+// file give the same path, whether the file is the one they led to before
+// or a new one saved in its place since. Empty when the folder cannot be
+// resolved.
+std::string ResolvedPath(const std::string& name);
 // Creates a new empty file in the directory of `target` (a resolved
 // target) unless `target` exists and the process may not write it (EACCES,
 // as cp refuses it, where the system has such permissions), under a name no other process can

@@ -24,6 +24,13 @@ bool TrimFile(int file, unsigned long long length, Error& error) {
   return false;
 }
 
+// The page names its files itself, plainly, in one folder without links,
+// and no other program saves them while a run reads them: a name stands
+// for itself.
+std::string ResolvedPath(const std::string& name) {
+  return name;
+}
+
 // Emscripten's rename onto an existing name leaves the replaced file in
 // its table of names, though the folder's listing no longer shows it: a
 // look-up of the name in a later run of the page would still find that

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "run/platform.h"
 
@@ -29,6 +30,20 @@ void SyncDirectoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ResolvedPath(const std::string& name) {
+  std::string path;
+  Error ignored;
+  if (!ResolveTarget(name, path, ignored)) path = name;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string resolved = real;
+  free(real);
+  if (resolved.back() != '/') resolved += '/';
+  return resolved + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
 
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
   if (rename(temp_name.c_str(), target.c_str()) != 0) {

@@ -397,6 +397,24 @@ bool RenameOver(const std::string& temp_name, const std::string& target, Error& 
   return FailWithCode(error, "MoveFileEx", code);
 }
 
+// The final path of an existing file, links and all, as ResolveTarget
+// gives it; else the full path, with `.` and `..` resolved. Windows
+// compares names without case, and so does the tool here.
+std::string ResolvedPath(const std::string& name) {
+  std::string path;
+  Error ignored;
+  if (!ResolveTarget(name, path, ignored)) path = name;
+  std::wstring full = SystemName(path);
+  DWORD size = GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring resolved(size, L'\0');
+  DWORD length = GetFullPathNameW(full.c_str(), size, resolved.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  resolved.resize(length);
+  CharUpperBuffW(resolved.data(), length);
+  return Utf8(resolved);
+}
+
 // MinGW's std::random_device asks the system's generator (rand_s).
 bool FillRandom(unsigned char* data, size_t size, Error& error) {
   try {

@@ -312,4 +312,12 @@ bool LeadsToFile(const TextLine& name, const platform::FileIdentity& identity) {
   return same;
 }
 
+bool NamesFileRead(const TextLine& name, const TextLine& read_name,
+                   const platform::FileIdentity& identity) {
+  if (!identity.regular) return false;  // a pipe or a device: nothing a run could replace
+  if (LeadsToFile(name, identity)) return true;
+  const std::string path = platform::ResolvedPath(name);
+  return !path.empty() && path == platform::ResolvedPath(read_name);
+}
+
 }  // namespace vold

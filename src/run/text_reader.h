@@ -95,6 +95,14 @@ void Close(TextReader& reader);
 // link to it counts too), so that a run can refuse to replace a file it
 // reads. Opens nothing but a regular file.
 bool LeadsToFile(const TextLine& name, const platform::FileIdentity& identity);
+// Whether `name` names the file that the run read as `read_name`, which
+// had `identity` then: whether it leads to that file (LeadsToFile), or to
+// the path that `read_name` stands for (platform::ResolvedPath). A file
+// saved over it since, as most editors save, by renaming a new file over
+// it, has a new identity, but is still that file to the user. Nothing names
+// a file that was read as anything but a regular file (a pipe).
+bool NamesFileRead(const TextLine& name, const TextLine& read_name,
+                   const platform::FileIdentity& identity);
 
 }  // namespace vold
 

@@ -359,6 +359,26 @@ bool RenameOver(const std::string& temp_name, const std::string& target, Error& 
   return true;
 }
 
+// The full name with its "." and ".." parts resolved; files in memory have
+// no links.
+std::string ResolvedPath(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string full = FullName(name);
+  for (size_t start = 0; start <= full.size();) {
+    size_t end = std::min(full.find('/', start), full.size());
+    std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string resolved;
+  for (const std::string& part : parts) resolved += "/" + part;
+  return resolved;
+}
+
 // The system's random bytes, as the tool's platform gives them; read from
 // /dev/urandom where there is one, which costs far less a call than a
 // processor's generator does under a virtual machine.
