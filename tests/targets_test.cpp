@@ -2,6 +2,7 @@
 // links are followed, long names work, and the owner and group stay.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -252,6 +253,37 @@ TEST_F(Targets, AnExtractedFileNeverReplacesTheImageItCameFrom) {
             std::string::npos)
       << result.errors;
   EXPECT_TRUE(test::ReadBytes(dir_.Path("out.txt")) == image) << "out.txt was replaced";
+  ExpectNoTemporaryFile(dir_.path);
+}
+
+// Root may replace any file in a folder of mode 1777, so where an
+// append-only target (chattr +a) stays, the sticky bit is not the reason:
+// the system's words are.
+TEST_F(Targets, AStickyFolderIsNotTheReasonWhereItIsNotTheCause) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make a file append-only";
+  ASSERT_EQ(chmod(dir_.path.c_str(), 01777), 0);
+  const std::string target = dir_.Path("app.hex");
+  test::WriteBytes(target, "precious\r\n");
+  struct AppendOnly {
+    explicit AppendOnly(const std::string& path) : file(open(path.c_str(), O_RDONLY)) {}
+    bool Set(bool on) {
+      int flags = 0;
+      if (ioctl(file, FS_IOC_GETFLAGS, &flags) != 0) return false;
+      flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+      return ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~AppendOnly() {
+      Set(false);  // else the folder cannot be removed
+      close(file);
+    }
+    int file;
+  } append_only(target);
+  if (!append_only.Set(true)) GTEST_SKIP() << "cannot make a file append-only here";
+  TargetRun run = RunWithTarget("app.hex");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "vold_krt: app.hex: Operation not permitted\r\n");
+  append_only.Set(false);
+  EXPECT_EQ(test::ReadBytes(target), "precious\r\n");
   ExpectNoTemporaryFile(dir_.path);
 }
 

@@ -29,6 +29,17 @@ void SyncDirectoryOf(const std::string& path) {
   close(dir);
 }
 
+// Whether the sticky bit of `target`'s folder is what keeps the process
+// from replacing it: the folder has it, and the process owns neither the
+// file nor the folder, and is not root, who may replace any file there.
+bool StickyBitKeeps(const std::string& target) {
+  struct stat folder, file;
+  const uid_t user = geteuid();
+  return user != 0 && stat(DirectoryOf(target).c_str(), &folder) == 0 &&
+         (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user &&
+         lstat(target.c_str(), &file) == 0 && file.st_uid != user;
+}
+
 }  // namespace
 
 std::string ResolvedPath(const std::string& name) {
@@ -48,10 +59,9 @@ std::string ResolvedPath(const std::string& name) {
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
   if (rename(temp_name.c_str(), target.c_str()) != 0) {
     int number = errno;
-    struct stat folder;
-    // The system's words ("Operation not permitted") do not say why.
-    bool sticky = number == EPERM && stat(DirectoryOf(target).c_str(), &folder) == 0 &&
-                  (folder.st_mode & S_ISVTX) != 0;
+    // The system's words ("Operation not permitted") do not say why; where
+    // the sticky bit is not the cause (an append-only file), they stay.
+    bool sticky = number == EPERM && StickyBitKeeps(target);
     error = SystemError(
         "rename", number,
         sticky ? "the folder lets only a file's owner replace it (its sticky bit is set)" : "");
