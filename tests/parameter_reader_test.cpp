@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_memory.h"
 #include "run/diagnostics.h"
 #include "run/text_files.h"
 #include "test_support.h"
@@ -509,15 +510,20 @@ TEST(ReadParameters, ReadsUtf16AsTheSameTextInUtf8) {
       // More than the reader's buffer holds, decoded as it is read.
       {"\xFF\xFE" + Utf16Of(big, false), big},
   };
-  for (const auto& [utf16, utf8] : files) {
-    SCOPED_TRACE(utf8);
-    Outcome outcome = Unnamed(Read(utf16, true));
-    const Outcome same = Unnamed(Read(utf8, true));
-    EXPECT_EQ(outcome.go_on, same.go_on);
-    EXPECT_EQ(outcome.parameters, same.parameters);
-    EXPECT_EQ(outcome.output, same.output);
-    EXPECT_EQ(outcome.errors, same.errors);
-    EXPECT_EQ(outcome.diagnostics, same.diagnostics);
+  // Also where the file comes a byte or three at a time, as through a pipe.
+  for (size_t longest_read : {size_t{0}, size_t{1}, size_t{3}}) {
+    for (const auto& [utf16, utf8] : files) {
+      SCOPED_TRACE(utf8.substr(0, 40) + ", reads of at most " + std::to_string(longest_read));
+      const Outcome same = Unnamed(Read(utf8, true));
+      memory_files::ShortenReadsTo(longest_read);
+      Outcome outcome = Unnamed(Read(utf16, true));
+      memory_files::ClearFailures();
+      EXPECT_EQ(outcome.go_on, same.go_on);
+      EXPECT_EQ(outcome.parameters, same.parameters);
+      EXPECT_EQ(outcome.output, same.output);
+      EXPECT_EQ(outcome.errors, same.errors);
+      EXPECT_EQ(outcome.diagnostics, same.diagnostics);
+    }
   }
 }
 

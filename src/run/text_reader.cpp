@@ -202,7 +202,11 @@ ContentDigest DigestOfRead(const TextReader& reader) {
 
 bool ReadAsUtf16IfItIs(TextReader& reader) {
   ReaderState& state = *reader.state;
-  Fill(state);
+  // The same first bytes decide however the file comes: a pipe may give
+  // them one at a time.
+  if (Fill(state))
+    while (state.end - state.next < kUtf16SampleSize && Refill(state)) {
+    }
   Utf16Form form = Utf16FormOf(BufferedBytes(reader));
   if (form == Utf16Form::kNone) return false;
   // What was read so far is code units: it is decoded from the start.

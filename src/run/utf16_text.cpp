@@ -3,8 +3,6 @@
 namespace vold {
 namespace {
 
-constexpr size_t kSampleSize = 512;  // what tells UTF-16 without a mark
-
 bool IsHighSurrogate(unsigned unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -42,7 +40,7 @@ size_t EncodeUtf8(unsigned long code, char* bytes) {
 Utf16Form Utf16FormOf(std::string_view start) {
   if (start.substr(0, 2) == "\xFF\xFE") return Utf16Form::kLittleEndian;
   if (start.substr(0, 2) == "\xFE\xFF") return Utf16Form::kBigEndian;
-  std::string_view sample = start.substr(0, kSampleSize);
+  std::string_view sample = start.substr(0, kUtf16SampleSize);
   if (sample.size() < 2) return Utf16Form::kNone;
   for (size_t i = 0; i + 1 < sample.size(); i += 2) {
     if (sample[i] == '\0' || sample[i + 1] != '\0') return Utf16Form::kNone;

@@ -22,6 +22,9 @@ enum class Utf16Form { kNone, kLittleEndian, kBigEndian };
 // that is plain: in its first 256 code units, of ASCII or Latin-1 text,
 // every second byte is 0 and no other; else kNone.
 Utf16Form Utf16FormOf(std::string_view start);
+// How many of a file's first bytes Utf16FormOf looks at, at most: what
+// tells UTF-16 without a mark.
+constexpr size_t kUtf16SampleSize = 512;
 
 // Decodes code units piece by piece; a character whose bytes do not all
 // fit where they go waits for the next call.

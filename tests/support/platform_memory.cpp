@@ -50,6 +50,7 @@ struct FileStore {
   int rename_error = 0;
   int sync_error = 0;
   size_t longest_write = 0;             // 0: no limit
+  size_t longest_read = 0;              // 0: no limit
   std::map<std::string, int> openings;  // openings for reading, by full name
   ReadingPoint point;                   // no action: none waits
 };
@@ -184,6 +185,10 @@ void ShortenWritesTo(size_t bytes) {
   TheStore().longest_write = bytes;
 }
 
+void ShortenReadsTo(size_t bytes) {
+  TheStore().longest_read = bytes;
+}
+
 void FailRenames(int error) {
   TheStore().rename_error = error;
 }
@@ -198,6 +203,7 @@ void ClearFailures() {
   store.rename_error = 0;
   store.sync_error = 0;
   store.longest_write = 0;
+  store.longest_read = 0;
   store.point = ReadingPoint{};
   for (auto& entry : store.files) entry.second->read_error = 0;
 }
@@ -267,6 +273,7 @@ long ReadSome(int file, char* data, size_t size, Error& error) {
       ReachPoint();
     }
   }
+  if (TheStore().longest_read != 0) size = std::min(size, TheStore().longest_read);
   size_t count =
       std::min(size, open.file->bytes.size() - std::min(open.offset, open.file->bytes.size()));
   std::memcpy(data, open.file->bytes.data() + open.offset, count);

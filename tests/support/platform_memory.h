@@ -59,6 +59,9 @@ void FailWritesAfter(unsigned long long bytes);
 // Each write to a file writes at most `bytes` bytes (0: no limit), as POSIX
 // lets a write do.
 void ShortenWritesTo(size_t bytes);
+// Each read of a file gives at most `bytes` bytes (0: no limit), as a pipe
+// fed a few bytes at a time gives them.
+void ShortenReadsTo(size_t bytes);
 // Every rename, or every sync, fails with `error` (0: none fails).
 void FailRenames(int error);
 void FailSyncs(int error);
