@@ -2,6 +2,8 @@
 // status and every file it leaves behind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -101,6 +103,23 @@ TEST_F(EndToEnd, FullStandardOutputEndsTheRunWithStatus101) {
   RunResult extract = test::RunBinary(dir_.path, {"--extract", "t.hex"}, "/dev/full");
   EXPECT_EQ(extract.status, 101);
   EXPECT_EQ(extract.errors, "Reading source hex file t.hex...\r\nRuntime error 101 at Write.\r\n");
+}
+
+// Where standard output cannot take the "Runtime error" line, closed or
+// full, it goes to standard error as well, so that the user learns why the
+// run ended.
+TEST_F(EndToEnd, ARuntimeErrorLineThatStandardOutputCannotTakeGoesToStandardError) {
+  WriteSource(test::MakeImageLines(40, 20));
+  const std::string errors = dir_.Path("errors");
+  const std::string closed =
+      "cd " + dir_.path + " && " + test::ToolShellCommand() + " >&- 2> errors";
+  EXPECT_EQ(WEXITSTATUS(std::system(closed.c_str())), EBADF);
+  EXPECT_EQ(test::ReadBytes(errors), "Runtime error 009 at Write.\r\n");
+  std::filesystem::remove(errors);
+  RunResult full = test::RunBinary(dir_.path, {}, "/dev/full");
+  EXPECT_EQ(full.status, 101);
+  EXPECT_EQ(full.errors, "Runtime error 101 at Write.\r\n");
+  ExpectOnly(kInputs);
 }
 
 // A source that opens as a regular file and then fails to read.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "run/console.h"
 #include "run/text_file_state.h"
 #include "run/text_writer.h"
 
@@ -40,8 +41,12 @@ void WriteRuntimeFailure(const RuntimeFailure& failure, TextWriter& console_writ
     // What cannot be written is dropped: the line is the run's last word.
     platform::Error ignored;
     Flush(console, ignored);
-    Append(console, std::string_view(line, length), ignored);
-    Flush(console, ignored);
+    const std::string_view text(line, length);
+    // Where the console cannot take it (closed, full), standard error does
+    // too, so that the user learns why the run ended.
+    if (!(Append(console, text, ignored) && Flush(console, ignored)) &&
+        &console_writer != &StandardError())
+      WriteText(StandardError(), text, false);
   } catch (...) {
     console.used = 0;  // out of memory for a captured console
   }
