@@ -40,14 +40,18 @@ struct TargetRun {
 class Targets : public Faults {
  protected:
   // With `output` other than "out", standard output goes there and is not
-  // kept.
-  TargetRun RunWithTarget(const std::string& target, const std::string& output = "out") {
+  // kept; with `through_pipe`, it is a pipe to `cat`, which writes it there.
+  TargetRun RunWithTarget(const std::string& target, const std::string& output = "out",
+                          bool through_pipe = false) {
     test::WriteBytes(dir_.Path("out"), "");
-    std::string command = "cd " + dir_.path + " && timeout 20 " + test::ToolShellCommand() +
-                          " Options.txt VoldPack.hex '" + target + "' > " + output + " 2> errors";
-    int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), test::ReadBytes(dir_.Path("out")),
-            test::ReadBytes(dir_.Path("errors"))};
+    std::string run = "timeout 20 " + test::ToolShellCommand() + " Options.txt VoldPack.hex '" +
+                      target + "' 2> errors";
+    std::string command = "cd " + dir_.path + " && " +
+                          (through_pipe ? "{ " + run + "; echo $? > status; } | cat > " + output
+                                        : run + " > " + output + "; echo $? > status");
+    if (std::system(command.c_str()) == -1) ADD_FAILURE() << "no shell to run " << command;
+    return {std::atoi(test::ReadBytes(dir_.Path("status")).c_str()),
+            test::ReadBytes(dir_.Path("out")), test::ReadBytes(dir_.Path("errors"))};
   }
   std::string Patched() {
     RunWithTarget("reference.hex");
@@ -90,11 +94,14 @@ TEST_F(Targets, OnlyRegularFilesAreReplaced) {
   mkdir(dir_.Path("adir").c_str(), 0755);
   const struct {
     std::string target, reason, output = "out";
+    bool through_pipe = false;
   } cases[] = {
       {"/dev/full", "not a regular file"},
       {"fifo", "not a regular file"},
       {"socket", "not a regular file"},
       {"to-stdout", "not a regular file", "/dev/null"},  // the link leads to /dev/null
+      // /proc/self/fd/1, whose link names the pipe in words ("pipe:[N]")
+      {"/dev/stdout", "not a regular file", "out", true},
       {"to-device", "not a regular file"},
       {"dangling", "a symbolic link that leads to no file"},
       {"to-dangling", "a symbolic link that leads to no file"},
@@ -105,7 +112,7 @@ TEST_F(Targets, OnlyRegularFilesAreReplaced) {
     SCOPED_TRACE(c.target);
     struct stat before, after;
     ASSERT_EQ(lstat((c.target[0] == '/' ? c.target : dir_.Path(c.target)).c_str(), &before), 0);
-    TargetRun run = RunWithTarget(c.target, c.output);
+    TargetRun run = RunWithTarget(c.target, c.output, c.through_pipe);
     EXPECT_EQ(run.status, 1);
     if (c.output == "out") {
       EXPECT_NE(run.output.find("** ERROR: Not able to write Hex file \"" + c.target + "\"\r\n"),

@@ -128,6 +128,7 @@ bool CloseFile(int file, Error& error) {
 
 bool ResolveTarget(const std::string& target, std::string& resolved, Error& error) {
   std::string path = target;
+  std::string link_path;          // the link that led to `path`
   constexpr int kMostLinks = 40;  // as the system allows in one path
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat info;
@@ -137,7 +138,12 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
         return false;
       }
       if (links > 0) {
-        error = OwnError("lstat", OwnFault::kDanglingLink);
+        // A link of /proc (/dev/stdout is /proc/self/fd/1) names a pipe or
+        // a socket in words ("pipe:[1234]") that are no path, and yet leads
+        // to it.
+        struct stat led_to;
+        bool leads = stat(link_path.c_str(), &led_to) == 0 && !S_ISREG(led_to.st_mode);
+        error = OwnError("stat", leads ? OwnFault::kNotRegularFile : OwnFault::kDanglingLink);
         return false;
       }
       resolved = path;  // a new file
@@ -162,6 +168,7 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
       return false;
     }
     link.resize(static_cast<size_t>(length));
+    link_path = path;
     if (link.empty() || link[0] == '/') {
       path = link;
     } else {
