@@ -24,9 +24,8 @@ TEST(ParameterLines, LinesPastTheSixteenthSetNothing) {
 TEST(ParameterLines, OnlyTheLinesOfASummedFieldHaveAWeight) {
   for (const ParameterLine& line : kParameterLines) {
     bool summed = line.field == Field::kFlags || line.field == Field::kFlags2;
-    EXPECT_EQ(line.weight != 0, summed) << line.comment;
-    EXPECT_NE(std::string(line.label), "") << line.comment;
-    EXPECT_NE(std::string(line.rule), "") << line.comment;
+    EXPECT_EQ(line.weight != 0, summed) << line.label;
+    EXPECT_NE(std::string(line.label), "") << line.label;
   }
   EXPECT_EQ(kParameterLines[13].weight + kParameterLines[14].weight + kParameterLines[15].weight,
             1u + 64u + 128u);
@@ -42,6 +41,36 @@ TEST(ParameterLines, FindTheLinesOfEachFieldTogether) {
     EXPECT_EQ(IsSummed(field.field), lines.size() > 1) << field.field_name;
   }
   EXPECT_EQ(next, kParameterLineCount + 1);
+}
+
+// The words are built from the table and the format's limits.
+TEST(ParameterLines, SayWhatEachLineSetsAndWhatIsReadOfIt) {
+  const std::pair<const char*, const char*> words[kParameterLineCount] = {
+      {"Source call", "first 6 characters, padded with spaces"},
+      {"Source SSID", "the digits at the end of the first 2 characters"},
+      {"Destination call", "first 6 characters, padded with spaces"},
+      {"Destination SSID", "the digits at the end of the first 2 characters"},
+      {"Flags, line 1 of 6 (the six lines are summed)",
+       "the digits at the end of the first 2 characters"},
+      {"Flags, line 2 of 6", "as line 5, added to it"},
+      {"Flags, line 3 of 6", "as line 5, added to it"},
+      {"Flags, line 4 of 6", "as line 5, added to it"},
+      {"Flags, line 5 of 6", "as line 5, added to it"},
+      {"Flags, line 6 of 6", "as line 5, added to it; the sum wraps at 256"},
+      {"Suspend time", "the digits at the end of the value; wraps at 256"},
+      {"Message to call (9 characters at most)",
+       "up to 9 characters; the rest of its 10 bytes are 0"},
+      {"Object name (9 characters at most)", "up to 9 characters; the rest of its 10 bytes are 0"},
+      {"Flags2: a digit weighted 1", "first character, a digit, weighted 1"},
+      {"Flags2: a digit weighted 64", "first character, a digit, weighted 64"},
+      {"Flags2: a digit weighted 128", "first character, a digit, weighted 128"},
+  };
+  for (size_t number = 1; number <= kParameterLineCount; ++number) {
+    EXPECT_EQ(CommentOf(number), words[number - 1].first);
+    EXPECT_EQ(RuleOf(number), words[number - 1].second);
+  }
+  EXPECT_EQ(CommentOf(kParameterLineCount + 1), "");
+  EXPECT_EQ(RuleOf(kParameterLineCount + 1), "");
 }
 
 TEST(ParameterFields, FindEachFieldByItsName) {

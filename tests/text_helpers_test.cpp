@@ -52,6 +52,20 @@ TEST(CountWord, GivesSmallCountsInWordsAndLargerOnesInDigits) {
   for (const auto& [count, word] : cases) EXPECT_EQ(CountWord(count), word);
 }
 
+TEST(Ordinal, GivesTheSuffixOfEachNumber) {
+  const std::pair<size_t, const char*> cases[] = {
+      {1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},   {11, "11th"},  {12, "12th"},
+      {13, "13th"}, {17, "17th"}, {21, "21st"}, {22, "22nd"}, {111, "111th"}};
+  for (const auto& [number, ordinal] : cases) EXPECT_EQ(Ordinal(number), ordinal);
+}
+
+TEST(Words, JoinsTextsAndNumbers) {
+  std::string text = "texts";
+  EXPECT_EQ(Words({"first ", size_t{6}, " characters, ", text, std::string_view(" and "), 255u}),
+            "first 6 characters, texts and 255");
+  EXPECT_EQ(Words({}), "");
+}
+
 TEST(Quoted, EscapesEveryByteThatIsNotPrintableAscii) {
   const std::pair<std::string, std::string> cases[] = {
       {"N0CALL", "\"N0CALL\""}, {"a\tb", "\"a\\tb\""},

@@ -210,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE void vold_web_field_labels(int what) {
   for (size_t i = 0; i < kParameterLineCount; ++i) {
     const vold::ParameterLine& line = vold::kParameterLines[i];
     outputs[kFirstField + i] = what == 0   ? line.label
-                               : what == 1 ? line.rule
+                               : what == 1 ? vold::RuleOf(i + 1)
                                : what == 2 ? vold::web::WhatToType(line)
                                            : vold::web::InputKind(line);
   }

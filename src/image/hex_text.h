@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/image_format.h"
 #include "run/run_state.h"
 
 namespace vold {
@@ -63,14 +64,6 @@ enum class RecordFault {
   kChecksum,
 };
 RecordFault CheckRecord(std::string_view line);
-
-// The characters of the longest record: 255 data bytes.
-constexpr size_t kLongestRecordLength = 1 + 2 * (255 + 5);
-// The characters of the shortest record: no data bytes.
-constexpr size_t kShortestRecordLength = 1 + 2 * 5;
-constexpr uint8_t kLastRecordType = 5;
-constexpr uint8_t kDataRecordType = 0;
-constexpr uint8_t kEndOfFileRecordType = 1;
 
 // The fields of a valid record.
 inline uint8_t RecordType(std::string_view record) {

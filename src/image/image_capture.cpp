@@ -13,10 +13,6 @@
 namespace vold {
 namespace {
 
-constexpr size_t kSecondLineMinimumDataBytes = 5;
-constexpr size_t kWindowDataBytes = 16;
-constexpr uint16_t kParameterAddress = 0x4200;
-
 struct Checker {
   CaptureOutcome& outcome;
   size_t end_line = 0;  // the first end-of-file record
@@ -54,8 +50,7 @@ struct Checker {
   }
 
   void CheckSecondLine(std::string_view line, bool valid) {
-    if (valid && RecordType(line) == kDataRecordType &&
-        DataByteCount(line) >= kSecondLineMinimumDataBytes)
+    if (valid && RecordType(line) == kDataRecordType && DataByteCount(line) > kSecondLineDataByte)
       return;
     Fail(kSecondLine, SecondLineReason());
   }
@@ -78,7 +73,8 @@ struct Checker {
       Fail(n, WindowLineNotDataReason(slot));
       return;
     }
-    unsigned expected = RecordAddress(anchor) + 16u * static_cast<unsigned>(slot - 1);
+    unsigned expected =
+        RecordAddress(anchor) + static_cast<unsigned>(kWindowDataBytes * (slot - 1));
     if (RecordAddress(line) != expected)
       Fail(n, WindowLineAddressReason(slot, expected, RecordAddress(line)));
   }
@@ -210,7 +206,7 @@ CaptureOutcome CaptureLines(TextReader& source, ImageLines& lines) {
     }
     bool valid = checker.CheckLine(n, line, fault);
     if (valid) ++outcome.records;
-    if (!line.empty() && line[0] == '>') ++outcome.parameter_lines;
+    if (!line.empty() && line[0] == kParameterMarker) ++outcome.parameter_lines;
     if (n == kSecondLine) {
       lines[0] = line;
       if (!IsAnchorRecord(line)) checker.CheckSecondLine(line, valid);

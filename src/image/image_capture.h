@@ -31,19 +31,12 @@
 
 namespace vold {
 
-// A line keeps at most this many bytes when captured or checked: more
-// than any valid record has, so a line cut here is still refused.
-constexpr size_t kCapturedLineLimit = 1024;
-constexpr std::string_view kAnchorPrefix = ":10420";
 constexpr size_t kAnchorPrefixLength = kAnchorPrefix.size();
-// The anchor record and the five lines after it.
-constexpr size_t kWindowLines = 6;
 
 // The window rule, which capture and write-back share: the second line of
 // the image goes to slot 0 of ImageLines, and the anchor record (line
 // `anchor_line`, 0 while none is known) and the five lines after it to
 // slots 1 to 6.
-constexpr size_t kSecondLine = 2;
 // The slot (1 to 6) of line `n` among the anchor and the lines after it; 0
 // for a line outside them.
 constexpr size_t WindowSlotOf(size_t n, size_t anchor_line) {

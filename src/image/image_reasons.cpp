@@ -1,5 +1,7 @@
 #include "image/image_reasons.h"
 
+#include "image/image_format.h"
+#include "params/text_helpers.h"
 #include "run/byte_scan.h"
 
 namespace vold {
@@ -37,14 +39,16 @@ std::string RecordFaultText(std::string_view line, RecordFault fault) {
              " is not a hex digit";
     }
     case RecordFault::kDigitCount:
-      return "not a record: " + std::to_string(line.size() - 1) +
-             " hex digits after \":\"; a record has an even number, at least 10";
+      return Words({"not a record: ", line.size() - 1,
+                    " hex digits after \":\"; a record has an even number, at least ",
+                    kShortestRecordLength - 1});
     case RecordFault::kByteCount:
       return "byte count " + ByteToHex(PairAt(line, 1)) + " (" + std::to_string(PairAt(line, 1)) +
              ") does not match the " + std::to_string(DataByteCount(line)) +
              " data bytes of the record";
     case RecordFault::kRecordType:
-      return "record type " + ByteToHex(PairAt(line, 7)) + " is not one of 00 to 05";
+      return Words({"record type ", ByteToHex(PairAt(line, 7)), " is not one of ",
+                    ByteToHex(kDataRecordType), " to ", ByteToHex(kLastRecordType)});
     case RecordFault::kChecksum: {
       uint8_t stored = PairAt(line, line.size() - 2);
       uint8_t sum = 0;  // the line's digits are known to be hex digits here
@@ -58,53 +62,58 @@ std::string RecordFaultText(std::string_view line, RecordFault fault) {
 }
 
 std::string SecondLineReason() {
-  return "line 2 receives flags 2 in its data byte 4, so it must be a data record of at least 5 "
-         "data bytes";
+  return Words({"line ", kSecondLine, " receives flags 2 in its data byte ", kSecondLineDataByte,
+                ", so it must be a data record of at least ", kSecondLineDataByte + 1,
+                " data bytes"});
 }
 
 std::string AnchorTooEarlyReason(size_t line) {
-  return "the parameter record (a line beginning \":10420\") is line " + std::to_string(line) +
-         "; it must come after line 2";
+  return Words({"the parameter record (a line beginning \"", kAnchorPrefix, "\") is line ", line,
+                "; it must come after line ", kSecondLine});
 }
 
 std::string AnchorAfterEndReason(size_t end_line) {
-  return "the parameter record comes after the end-of-file record of line " +
-         std::to_string(end_line);
+  return Words({"the parameter record comes after the end-of-file record of line ", end_line});
 }
 
 std::string WindowLineEmptyReason(size_t slot) {
-  return WindowLineName(slot) + " must be a data record of 16 data bytes; the line is empty";
+  return Words({WindowLineName(slot), " must be a data record of ", kWindowDataBytes,
+                " data bytes; the line is empty"});
 }
 
 std::string WindowLineNotDataReason(size_t slot) {
-  return WindowLineName(slot) + " must be a data record of 16 data bytes";
+  return Words(
+      {WindowLineName(slot), " must be a data record of ", kWindowDataBytes, " data bytes"});
 }
 
 std::string WindowLineAddressReason(size_t slot, unsigned expected, unsigned found) {
-  return WindowLineName(slot) + " must be at address " + HexAddress(expected) + " hex; it is at " +
-         HexAddress(found) + " hex";
+  return Words({WindowLineName(slot), " must be at address ", HexAddress(expected),
+                " hex; it is at ", HexAddress(found), " hex"});
 }
 
 std::string WindowCutShortReason(size_t anchor_line) {
-  return "the image ends before this line; the parameter record of line " +
-         std::to_string(anchor_line) + " must be followed by five 16-byte data records";
+  return Words({"the image ends before this line; the parameter record of line ", anchor_line,
+                " must be followed by ", CountWord(kWindowLines - 1), " ", kWindowDataBytes,
+                "-byte data records"});
 }
 
 std::string NoEndRecordReason() {
-  return "the image ends before this line without an end-of-file record (\":00000001FF\"); the "
-         "file may be cut off";
+  return Words({"the image ends before this line without an end-of-file record (\"",
+                kEndOfFileRecord, "\"); the file may be cut off"});
 }
 
 NamedText NoAnchorReason(const TextLine& image) {
-  return Named(FileName{image},
-               ": no line begins \":10420\", the record of 16 data bytes at 4200 hex where the "
-               "parameters go");
+  return Named(
+      FileName{image},
+      Words({": no line begins \"", kAnchorPrefix, "\", the record of ", kWindowDataBytes,
+             " data bytes at ", HexAddress(kParameterAddress), " hex where the parameters go"}));
 }
 
 std::string CoveringRecordReason(size_t data_bytes) {
-  return "no line begins \":10420\"; this record of " + std::to_string(data_bytes) +
-         " data bytes holds address 4200 hex, where the parameters go: the image must be written "
-         "with 16 data bytes per record";
+  return Words({"no line begins \"", kAnchorPrefix, "\"; this record of ", data_bytes,
+                " data bytes holds address ", HexAddress(kParameterAddress),
+                " hex, where the parameters go: the image must be written with ", kWindowDataBytes,
+                " data bytes per record"});
 }
 
 std::string CtrlZCutReason(size_t line, const CtrlZTail& tail) {

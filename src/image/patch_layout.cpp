@@ -8,9 +8,9 @@
 namespace vold {
 namespace {
 
-constexpr size_t kCellsPerLine = 8;
-constexpr size_t kFirstDataPosition = 10;   // data byte 0 of a record
-constexpr size_t kSecondLinePosition = 18;  // data byte 4 of the second line
+// A cell is the first of two data bytes, four hex digits.
+constexpr size_t kCellsPerLine = kWindowDataBytes / 2;
+constexpr size_t kSecondLinePosition = kFirstDataPosition + 2 * kSecondLineDataByte;
 
 // Where each field's bytes lie: its FieldSize cells from `first_cell`, or,
 // for the one field outside the cells, data byte 4 of the second line.

@@ -12,11 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/image_format.h"
 #include "run/run_state.h"
 
 namespace vold {
 
-constexpr size_t kCellCount = 48;
+constexpr size_t kCellCount = kWindowLines * kWindowDataBytes / 2;
 
 // The value each cell receives from `parameters`; -1 for the cells no
 // parameter occupies (2 to 5, 13 to 16, 44 to 47). A call that was never set

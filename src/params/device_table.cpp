@@ -16,8 +16,6 @@
 namespace vold {
 namespace {
 
-constexpr size_t kNumberLimit = 255;
-
 const char* NameOf(Field field) {
   return FieldInfoOf(field).field_name;
 }
@@ -127,10 +125,12 @@ size_t DigitsNumber(std::string_view digits) {
 
 // Why a number cell gives no byte; empty when it gives one.
 std::string NumberFault(std::string_view cell) {
-  if (cell.empty()) return "is empty, and a number from 0 to 255 is needed";
-  if (!AllDigits(cell)) return "is not a decimal number from 0 to 255";
-  if (DigitsNumber(cell) > kNumberLimit)
-    return "is more than 255: a cell gives one byte, 0 to 255, and does not wrap around";
+  const std::string limit = std::to_string(kByteLimit);
+  if (cell.empty()) return "is empty, and a number from 0 to " + limit + " is needed";
+  if (!AllDigits(cell)) return "is not a decimal number from 0 to " + limit;
+  if (DigitsNumber(cell) > kByteLimit)
+    return "is more than " + limit + ": a cell gives one byte, 0 to " + limit +
+           ", and does not wrap around";
   return "";
 }
 
@@ -224,8 +224,8 @@ bool ReadRow(std::string_view name, const CsvRecord& record, const std::vector<i
         if (size_t dash = SsidDash(cell); dash != std::string_view::npos) {
           std::string_view digits = call.substr(dash + 1);
           const size_t ssid = static_cast<size_t>(SsidOf(field));
-          if (DigitsNumber(digits) > kNumberLimit) {
-            error(c, "gives an SSID after \"-\" that is more than 255");
+          if (DigitsNumber(digits) > kByteLimit) {
+            error(c, "gives an SSID after \"-\" that is more than " + std::to_string(kByteLimit));
           } else {
             ssid_from_call[ssid] = DigitsNumber(digits);
             call_column_of[ssid] = c;

@@ -1,65 +1,59 @@
 #include "params/parameter_lines.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "params/text_helpers.h"
+
 namespace vold {
-namespace {
-
-constexpr char kCallRule[] = "first 6 characters, padded with spaces";
-constexpr char kShortNumberRule[] = "the digits at the end of the first 2 characters";
-constexpr char kAddedRule[] = "as line 5, added to it";
-constexpr char kTextRule[] = "up to 9 characters; the rest of its 10 bytes are 0";
-
-}  // namespace
 
 // clang-format off
 constexpr ParameterLine kParameterLines[kParameterLineCount] = {
     {Field::kSourceCall, ValueUse::kCall, 0,
-     "Source call", "Source call", kCallRule},
+     "Source call", "Source call"},
     {Field::kSourceSsid, ValueUse::kShortNumber, 0,
-     "Source SSID", "Source SSID", kShortNumberRule},
+     "Source SSID", "Source SSID"},
     {Field::kDestinationCall, ValueUse::kCall, 0,
-     "Destination call", "Destination call", kCallRule},
+     "Destination call", "Destination call"},
     {Field::kDestinationSsid, ValueUse::kShortNumber, 0,
-     "Destination SSID", "Destination SSID", kShortNumberRule},
+     "Destination SSID", "Destination SSID"},
     {Field::kFlags, ValueUse::kShortNumber, 1,
-     "Flags, line 1 of 6 (the six lines are summed)", "Flags, 1st", kShortNumberRule},
+     "Flags", "Flags, 1st"},
     {Field::kFlags, ValueUse::kShortNumber, 1,
-     "Flags, line 2 of 6", "Flags, 2nd", kAddedRule},
+     "Flags", "Flags, 2nd"},
     {Field::kFlags, ValueUse::kShortNumber, 1,
-     "Flags, line 3 of 6", "Flags, 3rd", kAddedRule},
+     "Flags", "Flags, 3rd"},
     {Field::kFlags, ValueUse::kShortNumber, 1,
-     "Flags, line 4 of 6", "Flags, 4th", kAddedRule},
+     "Flags", "Flags, 4th"},
     {Field::kFlags, ValueUse::kShortNumber, 1,
-     "Flags, line 5 of 6", "Flags, 5th", kAddedRule},
+     "Flags", "Flags, 5th"},
     {Field::kFlags, ValueUse::kShortNumber, 1,
-     "Flags, line 6 of 6", "Flags, 6th", "as line 5, added to it; the sum wraps at 256"},
+     "Flags", "Flags, 6th"},
     {Field::kSuspendTime, ValueUse::kWholeNumber, 0,
-     "Suspend time", "Suspend time", "the digits at the end of the value; wraps at 256"},
+     "Suspend time", "Suspend time"},
     {Field::kMessageToCall, ValueUse::kText, 0,
-     "Message to call (9 characters at most)", "Message to call", kTextRule},
+     "Message to call", "Message to call"},
     {Field::kObjectName, ValueUse::kText, 0,
-     "Object name (9 characters at most)", "Object name", kTextRule},
+     "Object name", "Object name"},
     {Field::kFlags2, ValueUse::kFirstDigit, 1,
-     "Flags2: a digit weighted 1", "Flags 2, weight 1", "first character, a digit, weighted 1"},
+     "Flags2", "Flags 2, weight 1"},
     {Field::kFlags2, ValueUse::kFirstDigit, 64,
-     "Flags2: a digit weighted 64", "Flags 2, weight 64", "first character, a digit, weighted 64"},
+     "Flags2", "Flags 2, weight 64"},
     {Field::kFlags2, ValueUse::kFirstDigit, 128,
-     "Flags2: a digit weighted 128", "Flags 2, weight 128",
-     "first character, a digit, weighted 128"},
+     "Flags2", "Flags 2, weight 128"},
 };
 // clang-format on
 
 constexpr ParameterField kParameterFields[kFieldCount] = {
-    {Field::kSourceCall, "SourceCall", &ParameterSet::SourceCall, false},
-    {Field::kSourceSsid, "SourceSsid", &ParameterSet::SourceSsid, true},
-    {Field::kDestinationCall, "DestinationCall", &ParameterSet::DestinationCall, false},
-    {Field::kDestinationSsid, "DestinationSsid", &ParameterSet::DestinationSsid, true},
-    {Field::kFlags, "Flags", &ParameterSet::Flags, true},
-    {Field::kSuspendTime, "SuspendTime", &ParameterSet::SuspendTime, false},
-    {Field::kMessageToCall, "MessageToCall", &ParameterSet::MessageToCall, true},
-    {Field::kObjectName, "ObjectName", &ParameterSet::ObjectName, true},
-    {Field::kFlags2, "Flags2", &ParameterSet::Flags2, true},
+    {Field::kSourceCall, "SourceCall", {.call = &ParameterSet::SourceCall}, false},
+    {Field::kSourceSsid, "SourceSsid", {.number = &ParameterSet::SourceSsid}, true},
+    {Field::kDestinationCall, "DestinationCall", {.call = &ParameterSet::DestinationCall}, false},
+    {Field::kDestinationSsid, "DestinationSsid", {.number = &ParameterSet::DestinationSsid}, true},
+    {Field::kFlags, "Flags", {.number = &ParameterSet::Flags}, true},
+    {Field::kSuspendTime, "SuspendTime", {.number = &ParameterSet::SuspendTime}, false},
+    {Field::kMessageToCall, "MessageToCall", {.text = &ParameterSet::MessageToCall}, true},
+    {Field::kObjectName, "ObjectName", {.text = &ParameterSet::ObjectName}, true},
+    {Field::kFlags2, "Flags2", {.number = &ParameterSet::Flags2}, true},
 };
 
 namespace {
@@ -83,35 +77,14 @@ constexpr bool LinesOfAFieldTogether() {
 }
 static_assert(LinesOfAFieldTogether(), "the lines of a field follow one another");
 
-constexpr FieldKind KindOfMember(uint8_t ParameterSet::*) {
-  return FieldKind::kNumber;
+constexpr bool OneMemberEach() {
+  for (const ParameterField& field : kParameterFields) {
+    const FieldMember& m = field.member;
+    if ((m.number != nullptr) + (m.call != nullptr) + (m.text != nullptr) != 1) return false;
+  }
+  return true;
 }
-constexpr FieldKind KindOfMember(TextLine ParameterSet::*) {
-  return FieldKind::kCall;
-}
-constexpr FieldKind KindOfMember(TextBytes ParameterSet::*) {
-  return FieldKind::kText;
-}
-
-std::string BytesOf(uint8_t number) {
-  return std::string(1, static_cast<char>(number));
-}
-std::string BytesOf(const TextLine& call) {
-  return call;
-}
-std::string BytesOf(const TextBytes& text) {
-  return std::string(AsText(text));
-}
-
-void SetFrom(uint8_t& number, std::string_view bytes) {
-  number = static_cast<uint8_t>(bytes[0]);
-}
-void SetFrom(TextLine& call, std::string_view bytes) {
-  call.assign(bytes);
-}
-void SetFrom(TextBytes& text, std::string_view bytes) {
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(bytes[i]);
-}
+static_assert(OneMemberEach(), "each field names one member of ParameterSet");
 
 }  // namespace
 
@@ -126,7 +99,9 @@ const ParameterField* FieldNamed(std::string_view name) {
 }
 
 FieldKind KindOf(Field field) {
-  return std::visit([](auto member) { return KindOfMember(member); }, FieldInfoOf(field).member);
+  const FieldMember& member = FieldInfoOf(field).member;
+  if (member.number != nullptr) return FieldKind::kNumber;
+  return member.call != nullptr ? FieldKind::kCall : FieldKind::kText;
 }
 
 size_t FieldSize(Field field) {
@@ -142,13 +117,32 @@ size_t FieldSize(Field field) {
 }
 
 std::string FieldBytes(const ParameterSet& parameters, Field field) {
-  return std::visit([&](auto member) { return BytesOf(parameters.*member); },
-                    FieldInfoOf(field).member);
+  const FieldMember& member = FieldInfoOf(field).member;
+  switch (KindOf(field)) {
+    case FieldKind::kNumber:
+      return std::string(1, static_cast<char>(parameters.*member.number));
+    case FieldKind::kCall:
+      return parameters.*member.call;
+    case FieldKind::kText:
+      break;
+  }
+  return std::string(AsText(parameters.*member.text));
 }
 
 bool SetFieldBytes(ParameterSet& parameters, Field field, std::string_view bytes) {
   if (bytes.size() != FieldSize(field)) return false;
-  std::visit([&](auto member) { SetFrom(parameters.*member, bytes); }, FieldInfoOf(field).member);
+  const FieldMember& member = FieldInfoOf(field).member;
+  switch (KindOf(field)) {
+    case FieldKind::kNumber:
+      parameters.*member.number = static_cast<uint8_t>(bytes[0]);
+      break;
+    case FieldKind::kCall:
+      (parameters.*member.call).assign(bytes);
+      break;
+    case FieldKind::kText:
+      std::copy(bytes.begin(), bytes.end(), (parameters.*member.text).begin());
+      break;
+  }
   return true;
 }
 
@@ -163,6 +157,63 @@ const ParameterLine* ParameterLineOf(size_t number) {
 ValueUse UseOf(size_t number) {
   const ParameterLine* line = ParameterLineOf(number);
   return line != nullptr ? line->use : ValueUse::kNothing;
+}
+
+namespace {
+
+// Where line `number` stands among the lines of its field, from 1.
+size_t PlaceInField(size_t number, const ParameterLine& line) {
+  return number - static_cast<size_t>(LinesOf(line.field).data() - kParameterLines);
+}
+
+}  // namespace
+
+std::string CommentOf(size_t number) {
+  const ParameterLine* line = ParameterLineOf(number);
+  if (line == nullptr) return "";
+  size_t lines = LinesOf(line->field).size();
+  size_t place = PlaceInField(number, *line);
+  switch (line->use) {
+    case ValueUse::kText:
+      return Words({line->subject, " (", kValueLimit, " characters at most)"});
+    case ValueUse::kFirstDigit:
+      return Words({line->subject, ": a digit weighted ", line->weight});
+    case ValueUse::kShortNumber:
+      if (line->weight == 0) break;
+      return Words({line->subject, ", line ", place, " of ", lines,
+                    place == 1 ? Words({" (the ", CountWord(lines), " lines are summed)"}) : ""});
+    case ValueUse::kCall:
+    case ValueUse::kWholeNumber:
+    case ValueUse::kNothing:
+      break;
+  }
+  return line->subject;
+}
+
+std::string RuleOf(size_t number) {
+  const ParameterLine* line = ParameterLineOf(number);
+  if (line == nullptr) return "";
+  size_t place = PlaceInField(number, *line);
+  switch (line->use) {
+    case ValueUse::kCall:
+      return Words({"first ", kCallLength, " characters, padded with spaces"});
+    case ValueUse::kShortNumber:
+      if (line->weight == 0 || place == 1)
+        return Words({"the digits at the end of the first ", kShortNumberLength, " characters"});
+      return Words({"as line ", number - place + 1, ", added to it",
+                    EndsSum(number) ? "; the sum wraps at " : "",
+                    EndsSum(number) ? std::to_string(kByteLimit + 1) : ""});
+    case ValueUse::kWholeNumber:
+      return Words({"the digits at the end of the value; wraps at ", kByteLimit + 1});
+    case ValueUse::kText:
+      return Words(
+          {"up to ", kValueLimit, " characters; the rest of its ", kTextLength, " bytes are 0"});
+    case ValueUse::kFirstDigit:
+      return Words({"first character, a digit, weighted ", line->weight});
+    case ValueUse::kNothing:
+      break;
+  }
+  return "";
 }
 
 const char* FieldOf(size_t number) {

@@ -13,13 +13,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "params/parameter_format.h"
 #include "run/run_state.h"
 
 namespace vold {
-
-constexpr size_t kParameterLineCount = 16;
 
 // A field of ParameterSet, in the order of its first parameter line.
 enum class Field {
@@ -42,9 +40,13 @@ enum class FieldKind {
   kText,    // the ten bytes of a TextBytes
 };
 
-// Where a field lies in a ParameterSet, of the type its kind gives.
-using FieldMember =
-    std::variant<uint8_t ParameterSet::*, TextLine ParameterSet::*, TextBytes ParameterSet::*>;
+// Where a field lies in a ParameterSet: the one member of the type its
+// kind gives; the other two are null.
+struct FieldMember {
+  uint8_t ParameterSet::*number = nullptr;
+  TextLine ParameterSet::*call = nullptr;
+  TextBytes ParameterSet::*text = nullptr;
+};
 
 struct ParameterField {
   Field field;
@@ -92,9 +94,8 @@ struct ParameterLine {
   // A line of a summed field adds its number times `weight` to the field
   // (the sum wraps at 256); 0 for a line that sets its field alone.
   unsigned weight;
-  const char* comment;  // the comment the writer puts above the line
+  const char* subject;  // what it sets, which begins its comment (CommentOf)
   const char* label;    // the page's label of the field
-  const char* rule;     // the page's note on what is read of it
 };
 
 extern const ParameterLine kParameterLines[kParameterLineCount];
@@ -102,6 +103,11 @@ extern const ParameterLine kParameterLines[kParameterLineCount];
 // The line `number` (from 1); nullptr for lines 17 and later.
 const ParameterLine* ParameterLineOf(size_t number);
 ValueUse UseOf(size_t number);
+// The comment the writer puts above line `number`, and the page's note on
+// what is read of its value, in words built from the table and the
+// format's limits; "" for lines 17 and later.
+std::string CommentOf(size_t number);
+std::string RuleOf(size_t number);
 // The field name of line `number`; "" for lines 17 and later.
 const char* FieldOf(size_t number);
 // The lines that set `field`, which follow one another in the file.

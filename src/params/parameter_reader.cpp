@@ -17,7 +17,6 @@
 namespace vold {
 namespace {
 
-
 uint8_t NumberFrom(const TextLine& value, size_t characters_used) {
   return static_cast<uint8_t>(DigitsValue(value.substr(0, characters_used)));
 }
@@ -85,7 +84,7 @@ void ResetParameters(ParameterSet& parameters) {
 }
 
 bool IsParameterLine(const TextLine& line) {
-  return !line.empty() && line[0] == '>';
+  return !line.empty() && line[0] == kParameterMarker;
 }
 
 bool StartsWith(const TextLine& line, std::string_view prefix) {

@@ -15,18 +15,11 @@
 #include <cstddef>
 #include <functional>
 
+#include "params/parameter_format.h"
 #include "params/parameter_lines.h"
 #include "run/run_state.h"
 
 namespace vold {
-
-// A line of the parameter file keeps at most this many bytes; the rest is
-// skipped.
-constexpr size_t kParameterLineLimit = 255;
-// A value keeps at most this many characters.
-constexpr size_t kValueLimit = 9;
-// SSIDs and flags are read from the first two characters of their values.
-constexpr size_t kShortNumberLength = 2;
 
 // The value of a parameter line, through the reader's steps, each taken
 // once for the reader, its warning and the check.

@@ -9,7 +9,16 @@
 namespace vold {
 namespace {
 
-constexpr unsigned kByteLimit = 255;
+// The words of the format's limits.
+constexpr unsigned kWrap = kByteLimit + 1;
+std::string WrapsAround() {
+  return Words({"is more than ", kByteLimit, " and wraps around at ", kWrap});
+}
+std::string SpacesUsed() {
+  return Words({kCallLength, " spaces are used"});
+}
+// The marker between quotes: "\">\"".
+const std::string kMarkerInQuotes = {'"', kParameterMarker, '"'};
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -130,17 +139,16 @@ std::string NumberWarning(Warning& warning, const TextLine& upper, size_t limit,
   // Up to 9 digits: the true value fits in 64 bits.
   unsigned long long value = digits.empty() ? 0 : std::stoull(digits);
   if (value > kByteLimit)
-    warning.steps.push_back((warning.steps.empty() ? "" : digits + " ") +
-                            "is more than 255 and wraps around at 256, since the device holds 0 "
-                            "to 255");
-  if (std::string above = ssid ? SsidAboveLimit(value % 256) : ""; !above.empty())
-    warning.steps.push_back((warning.steps.empty() ? "" : std::to_string(value % 256) + " ") +
+    warning.steps.push_back(Words({warning.steps.empty() ? "" : digits + " ", WrapsAround(),
+                                   ", since the device holds 0 to ", kByteLimit}));
+  if (std::string above = ssid ? SsidAboveLimit(value % kWrap) : ""; !above.empty())
+    warning.steps.push_back((warning.steps.empty() ? "" : std::to_string(value % kWrap) + " ") +
                             above);
-  return warning.Finish(std::to_string(value % 256) + " is used");
+  return warning.Finish(std::to_string(value % kWrap) + " is used");
 }
 
 std::string CallWarning(Warning& warning, const TextLine& upper, const char* ssid_field) {
-  if (upper.empty()) return warning.field + " is empty; 6 spaces are used";
+  if (upper.empty()) return warning.field + " is empty; " + SpacesUsed();
   TextLine call = upper.substr(0, kCallLength);
   NoteTooLong(warning, upper, kCallLength);
   NoteOddBytes(warning, call, upper, kCallLength);
@@ -187,11 +195,9 @@ std::string Ax25UnfitCharacters(const TextLine& call) {
 }
 
 std::string SsidAboveLimit(unsigned ssid) {
-  // An AX.25 address holds its SSID in four bits.
-  constexpr unsigned kHighestSsid = 15;
-  return ssid > kHighestSsid
-             ? "is more than 15, the highest SSID that an AX.25 address holds in its four bits"
-             : "";
+  if (ssid <= kHighestSsid) return "";
+  return Words({"is more than ", kHighestSsid,
+                ", the highest SSID that an AX.25 address holds in its four bits"});
 }
 
 ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cut) {
@@ -206,12 +212,12 @@ ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cu
   // The file format keeps 255 bytes of a line, blanks included: a value
   // after too many blanks is not read.
   if (cut && shown.empty()) {
-    const char* used = use == ValueUse::kCall   ? "6 spaces are used"
+    std::string used = use == ValueUse::kCall   ? SpacesUsed()
                        : use == ValueUse::kText ? "\"\" is used"
                                                 : "0 is used";
-    return {
-        warning.field + " is empty, because the line is cut at 255 bytes before its value; " + used,
-        use != ValueUse::kText};
+    return {Words({warning.field, " is empty, because the line is cut at ", kParameterLineLimit,
+                   " bytes before its value; ", used}),
+            use != ValueUse::kText};
   }
   bool ssid = parameter_line->field == Field::kSourceSsid ||
               parameter_line->field == Field::kDestinationSsid;
@@ -236,9 +242,9 @@ ValueWarning ParameterLineWarning(size_t number, const LineValue& value, bool cu
 
 std::string LookAlikeLineWarning(const TextLine& line) {
   size_t first = line.find_first_not_of(" \t");
-  if (first == 0 || first == TextLine::npos || line[first] != '>') return "";
-  return "this is not a parameter line, because \">\" is not its first character; the line is "
-         "skipped";
+  if (first == 0 || first == TextLine::npos || line[first] != kParameterMarker) return "";
+  return Words({"this is not a parameter line, because ", kMarkerInQuotes,
+                " is not its first character; the line is skipped"});
 }
 
 ValueWarning SumWarning(Field field, unsigned sum) {
@@ -257,27 +263,27 @@ ValueWarning SumWarning(Field field, unsigned sum) {
   } else {
     values += " weighted " + JoinedWithAnd(weights);
   }
-  return {"the " + values + " add up to " + std::to_string(sum) +
-              ", which is more than 255 and wraps around at 256; " + name + " " +
-              std::to_string(sum % 256) + " is used",
+  return {Words({"the ", values, " add up to ", sum, ", which ", WrapsAround(), "; ", name, " ",
+                 sum % kWrap, " is used"}),
           true};
 }
 
 std::string TooManyLinesReason(size_t count) {
-  return "the file holds " + std::to_string(count) +
-         " parameter lines and 16 are needed; this is the 17th";
+  return Words({"the file holds ", count, " parameter lines and ", kParameterLineCount,
+                " are needed; this is the ", Ordinal(kParameterLineCount + 1)});
 }
 
 std::string TooFewLinesReason(size_t count, size_t first_line, size_t last_line) {
   std::string where = count == 1 ? "on line " + std::to_string(first_line)
                                  : "from line " + std::to_string(first_line) + " to line " +
                                        std::to_string(last_line);
-  return "the file holds " + std::to_string(count) + " parameter line" + (count == 1 ? "" : "s") +
-         ", " + where + ", and 16 are needed";
+  return Words({"the file holds ", count, " parameter line", count == 1 ? "" : "s", ", ", where,
+                ", and ", kParameterLineCount, " are needed"});
 }
 
 std::string NoParameterLinesReason() {
-  return "the file holds no parameter lines (lines beginning with \">\"), and 16 are needed";
+  return Words({"the file holds no parameter lines (lines beginning with ", kMarkerInQuotes,
+                "), and ", kParameterLineCount, " are needed"});
 }
 
 std::string InvalidUtf16Reason() {

@@ -18,9 +18,6 @@
 
 namespace vold {
 
-// An AX.25 address holds its SSID in four bits.
-constexpr unsigned kHighestSsid = 15;
-
 // A warning about a value, and whether it blocks the value's use (see
 // Diagnostic::blocks_use): a number or a call the reader does not take as
 // written does; a text cut or stored with odd bytes, and an empty value,

@@ -12,9 +12,13 @@
 namespace vold {
 namespace {
 
-constexpr unsigned kShortNumberMaximum = 99;  // two digits
+// The highest numbers that the digits of a line give.
 constexpr unsigned kDigitMaximum = 9;
-constexpr unsigned kByteLimit = 255;
+constexpr unsigned kShortNumberMaximum = [] {
+  unsigned most = 0;
+  for (size_t i = 0; i < kShortNumberLength; ++i) most = most * 10 + kDigitMaximum;
+  return most;
+}();
 
 const char* const kHeading[] = {
     "Parameter file for vold_krt: sixteen lines starting with \">\", in this order.",
@@ -124,7 +128,7 @@ std::vector<unsigned> SumNumbers(Field field, uint8_t sum) {
 // weights leave, the bits below the next weight, from one digit.
 std::string SumReason(Field field, uint8_t sum) {
   if (!SumNumbers(field, sum).empty()) return "";
-  unsigned next_weight = 256;
+  unsigned next_weight = kByteLimit + 1;
   for (const ParameterLine& line : LinesOf(field))
     if (line.weight > 1) next_weight = std::min(next_weight, line.weight);
   return std::string(FieldInfoOf(field).field_name) + " is " + std::to_string(sum) +
@@ -201,7 +205,11 @@ std::string ParameterFileText(const std::array<TextLine, kParameterLineCount>& t
   std::string file;
   for (const char* line : kHeading) file.append(line).append("\r\n");
   for (size_t i = 0; i < kParameterLineCount; ++i)
-    file.append(kParameterLines[i].comment).append("\r\n>").append(texts[i]).append("\r\n");
+    file.append(CommentOf(i + 1))
+        .append("\r\n")
+        .append(1, kParameterMarker)
+        .append(texts[i])
+        .append("\r\n");
   return file;
 }
 

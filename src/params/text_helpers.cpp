@@ -20,6 +20,28 @@ std::string ByteEscape(unsigned char byte) {
   return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
+std::string Words(std::initializer_list<WordPiece> pieces) {
+  std::string words;
+  for (const WordPiece& piece : pieces) {
+    if (piece.is_number) {
+      words += std::to_string(piece.number);
+    } else {
+      words += piece.text;
+    }
+  }
+  return words;
+}
+
+std::string Ordinal(size_t number) {
+  const char* suffix = "th";
+  if (number % 100 < 11 || number % 100 > 13) {
+    if (number % 10 == 1) suffix = "st";
+    if (number % 10 == 2) suffix = "nd";
+    if (number % 10 == 3) suffix = "rd";
+  }
+  return std::to_string(number) + suffix;
+}
+
 std::string JoinedWithAnd(const std::vector<std::string>& parts) {
   std::string joined;
   for (size_t i = 0; i < parts.size(); ++i)

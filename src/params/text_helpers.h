@@ -5,8 +5,10 @@
 #define VOLD_KRT_PARAMS_TEXT_HELPERS_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "run/run_state.h"
@@ -34,6 +36,25 @@ std::string Quoted(std::string_view text);
 
 // A small count in words ("no", "one" to "ten"), a larger one in digits.
 std::string CountWord(size_t count);
+// A piece of the words that Words joins: a text, or a number in decimal.
+struct WordPiece {
+  WordPiece(std::string_view text) : text(text) {}
+  WordPiece(const char* text) : text(text) {}
+  WordPiece(const std::string& text) : text(text) {}
+  template <typename Number>
+  requires std::is_integral_v<Number> WordPiece(Number number)
+      : number(static_cast<unsigned long long>(number)), is_number(true) {}
+  std::string_view text;
+  unsigned long long number = 0;
+  bool is_number = false;
+};
+// The pieces joined into one text, as the words built from the formats'
+// facts are: Words({"first ", kCallLength, " characters"}). One call
+// instead of a chain of string additions keeps the code small.
+std::string Words(std::initializer_list<WordPiece> pieces);
+
+// "1st", "2nd", "17th".
+std::string Ordinal(size_t number);
 
 // A byte as a message writes one it does not show: "\\x" and two hex
 // digits, "\\x7F".

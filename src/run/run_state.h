@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "image/image_format.h"
+#include "params/parameter_format.h"
 #include "run/content_digest.h"
 #include "run/line_end.h"
 #include "run/platform.h"
@@ -27,12 +29,9 @@ struct DiagnosticSink;  // run/diagnostics.h
 // the text of a function says "position".
 using TextLine = std::string;
 
-// A call holds exactly this many characters once it is set.
-constexpr size_t kCallLength = 6;
-
 // The ten bytes of MessageToCall and ObjectName: fixed bytes, not a text,
 // with byte 0 where no character was given.
-using TextBytes = std::array<uint8_t, 10>;
+using TextBytes = std::array<uint8_t, kTextLength>;
 
 // The ten bytes as they are, byte 0 included.
 inline std::string_view AsText(const TextBytes& bytes) {
@@ -57,7 +56,6 @@ struct ParameterSet {
 
 // Slot 0: the second line of the source image. Slot 1: the anchor record.
 // Slots 2 to 6: the five lines after the anchor record.
-constexpr int kImageLineCount = 7;
 using ImageLines = std::array<TextLine, kImageLineCount>;
 
 // Which names the command line left at their defaults, and how the
