@@ -96,14 +96,17 @@
   // Errors apart from warnings. #errors is announced by screen readers, so
   // it changes only when the errors do, not at each keystroke.
   function showDiagnostics(found) {
-    const shown = found.filter((diagnostic) => diagnostic.place !== 'none')
-      .map((diagnostic) => ({ severity: diagnostic.severity, text: diagnostic.listed }));
-    const errors = shown.filter((item) => item.severity === 'error').map((item) => item.text);
+    const shown = found.filter((diagnostic) => diagnostic.place !== 'none');
+    const errors = shown.filter((item) => item.severity === 'error').map((item) => item.listed);
     if (errors.join('\n') !== state.shownErrors) {
       state.shownErrors = errors.join('\n');
       showList(byId('error-list'), errors);
     }
-    showList(byId('warnings'), shown.filter((item) => item.severity !== 'error').map((item) => item.text));
+    // A warning whose value keeps the image back looks as its field does.
+    const warnings = shown.filter((item) => item.severity !== 'error');
+    showList(byId('warnings'), warnings.map((item) => item.listed));
+    byId('warnings').querySelectorAll('li').forEach((item, i) =>
+      item.classList.toggle('blocking', warnings[i].blocks));
   }
 
   // ---- One pass over the current inputs ----

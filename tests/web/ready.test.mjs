@@ -79,6 +79,7 @@ describe('the new image', () => {
                    'No new image: the device cannot use the marked value; see its field.', what);
       assert.equal(await isEnabled(page, '#download-image'), false, what);
       assert.equal(await isEnabled(page, '#download-parameters'), false, what);
+      assert.equal((await page.$$('#warnings li.blocking')).length, 1, what);
       await typeInto(page, field, was);
       assert.equal(await attribute(page, field, 'aria-invalid'), null, what);
     }
