@@ -431,6 +431,20 @@ TEST_F(Guidance, FitsEachHintToTheCommandTyped) {
        "name, with no option before it\r\n"
        "vold_krt: dl1abc-7.hex: ignored; the tool takes at most three names\r\n",
        0},
+      // A target in a folder that does not exist: the folder is named, and
+      // nothing is made.
+      {{"PI"},
+       {"Options.txt", "VoldPack.hex", "images/dl1abc-7.hex"},
+       kReadingOptions + kReadingImage +
+           "** ERROR: Not able to write Hex file \"images/dl1abc-7.hex\"\r\n" + kEnd,
+       "vold_krt: images/dl1abc-7.hex: the folder images/ does not exist\r\n",
+       1},
+      {{"PI"},
+       {"Options.txt", "VoldPack.hex", "a/b/c.hex"},
+       kReadingOptions + kReadingImage + "** ERROR: Not able to write Hex file \"a/b/c.hex\"\r\n" +
+           kEnd,
+       "vold_krt: a/b/c.hex: the folder a/b/ does not exist\r\n",
+       1},
       // After "--" it is a name like any other.
       {{"PI"}, {"--", "Options.txt", "VoldPack.hex", "-o"}, Written("-o"), "", 0},
   });
@@ -440,6 +454,12 @@ TEST_F(Guidance, FitsEachHintToTheCommandTyped) {
 void ExpectOnly(const test::TempDir& dir, std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(dir.Names(), names);
+}
+
+TEST_F(Guidance, MakesNoFolderForATargetInOne) {
+  Prepare({"PI"});
+  EXPECT_EQ(Run({"Options.txt", "VoldPack.hex", "images/dl1abc-7.hex"}).status, 1);
+  ExpectOnly(dir_, {"Options.txt", "VoldPack.hex"});
 }
 
 TEST_F(Guidance, ExtractWritesItsFileWholeAndOnlyWhenItSucceeds) {
@@ -475,7 +495,7 @@ TEST_F(Guidance, ExtractWritesItsFileWholeAndOnlyWhenItSucceeds) {
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.errors,
             "Reading source hex file dev1.hex...\r\n"
-            "vold_krt: no/such/dir/p.txt: No such file or directory\r\n");
+            "vold_krt: no/such/dir/p.txt: the folder no/such/dir/ does not exist\r\n");
   ExpectOnly(dir_, {"Options.txt", "VoldPack.hex", "dev1.hex", "dev1.txt", "example.hex"});
 }
 

@@ -46,7 +46,7 @@ bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::
     return false;
   }
   if (!written) {
-    ReportMessage(state.Diagnostics, FileReason(name, writer.failure));
+    ReportMessage(state.Diagnostics, WriteFailureReason(name, writer.failure));
     return false;
   }
   return true;

@@ -72,7 +72,7 @@ void WriteTargetImage(const RunState& state) {
   DigestReadsWith(source, state.SourceDigest.key);
   TextWriter target;
   if (!OpenForWriting(target, state.TargetImageName)) {
-    NamedText reason = FileReason(state.TargetImageName, target.failure);
+    NamedText reason = WriteFailureReason(state.TargetImageName, target.failure);
     Close(source);
     ReportNotWritten(state, std::move(reason));
     return;
@@ -94,8 +94,8 @@ void WriteTargetImage(const RunState& state) {
   // saved, or moved, since.
   bool refused = false;
   if (!Close(target, {state.ParameterFileName, state.ParameterIdentity}, refused)) {
-    ReportNotWritten(
-        state, refused ? is_parameter_file : FileReason(state.TargetImageName, target.failure));
+    ReportNotWritten(state, refused ? is_parameter_file
+                                    : WriteFailureReason(state.TargetImageName, target.failure));
     return;
   }
   WriteLine(ConsoleOf(state.Diagnostics), "Successful: new parameters stored in ",

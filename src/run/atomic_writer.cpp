@@ -45,6 +45,21 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   return true;
 }
 
+NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure) {
+  const bool windows = platform::NativeCommandLineStyle() == platform::CommandLineStyle::kWindows;
+  size_t separator = name.find_last_of(windows ? "/\\" : "/");
+  if (failure.number == ENOENT && separator != TextLine::npos) {
+    std::string folder = name.substr(0, separator + 1);
+    platform::Error error;
+    int file = platform::OpenFileForReading(folder, true, error);
+    if (file != platform::kNoFile)
+      platform::CloseFile(file, error);
+    else if (error.number == ENOENT)
+      return Named(FileName{name}, ": the folder ", FileName{folder}, " does not exist");
+  }
+  return FileReason(name, failure);
+}
+
 void ExpectLength(TextWriter& writer, unsigned long long length) {
   WriterState& state = *writer.state;
   TemporaryFile* temporary = std::get_if<TemporaryFile>(&state.kind);

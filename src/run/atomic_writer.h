@@ -17,6 +17,11 @@ namespace vold {
 // `writer.failure`, when it cannot be created or when `name` is a
 // directory, a dangling link or not a regular file, which is never opened.
 bool OpenForWriting(TextWriter& writer, const TextLine& name);
+// Why the file `name` could not be written, `failure` being what the
+// writer gave: its words, or, when the folder that `name` names does not
+// exist, that the folder does not exist (the system's "No such file or
+// directory" reads as if the file itself should).
+NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure);
 // Tells a writer just opened by OpenForWriting that its file will hold
 // about `length` bytes, so that a file system that grows a file by moving
 // its bytes can make room at once (platform::ReserveStorage). The file
