@@ -58,8 +58,9 @@ class Interrupted : public Faults {
     pid_t child = fork();
     if (child == 0) {
       int null = open("/dev/null", O_WRONLY);
+      int errors = open(errors_.Path("errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(null, 1);
-      dup2(null, 2);
+      dup2(errors, 2);
       if (ignored_at_start) signal(signal_number, SIG_IGN);
       if (chdir(dir_.path.c_str()) != 0) _exit(99);
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -77,6 +78,9 @@ class Interrupted : public Faults {
     EXPECT_TRUE(test::Exists(mark)) << "the run ended before " << moment.name;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  // What the last run wrote to standard error.
+  std::string Errors() const { return test::ReadBytes(errors_.Path("errors")); }
+  test::TempDir errors_;  // outside dir_, whose files the tests count
   void SetUp() override {
     Faults::SetUp();
     // More than one block of the tool's reads, so that capture has more to
@@ -106,8 +110,10 @@ TEST_F(Interrupted, EverySignalAtEveryMomentLeavesTheOldOrTheNewTarget) {
       EXPECT_EQ(RunAndSignal(moment, signal_number), 128 + signal_number);
       if (std::string(moment.at) == kAfterRename.at) {
         ExpectNewTargetAndNoTemporaryFile();
+        EXPECT_EQ(Errors(), "vold_krt: interrupted; Vold_KRT.hex already holds the new image\r\n");
       } else {
         ExpectTargetUntouched(dir_.path);
+        EXPECT_EQ(Errors(), "vold_krt: interrupted; Vold_KRT.hex was left as it was\r\n");
       }
     }
   }

@@ -16,7 +16,8 @@ WriterState::~WriterState() {
   platform::Error ignored;
   if (file != platform::kNoFile) platform::CloseFile(file, ignored);
   // Unwatched only once it is gone, so that an interruption in between
-  // still removes it.
+  // still removes it, and says that the target was kept.
+  platform::MarkTargetKept();
   platform::RemoveFile(temporary->name);
   platform::UnwatchTemporaryFile();
 }
@@ -26,6 +27,7 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
     writer.failure = platform::SystemError("open", ENOENT);
     return false;
   }
+  TellInterruptionsOf(name);
   // Everything is made before the temporary file is, so that running out
   // of memory can never leave it behind.
   WriterState& state = *writer.state;
@@ -43,6 +45,12 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
   temporary.name.swap(temp_name);
   temporary.target_name.swap(target);
   return true;
+}
+
+void TellInterruptionsOf(const TextLine& name) {
+  const std::string interrupted = "vold_krt: interrupted; " + name;
+  platform::SetInterruptLines(interrupted + " was left as it was\r\n",
+                              interrupted + " already holds the new image\r\n");
 }
 
 NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure) {
@@ -83,6 +91,7 @@ bool CloseAndPutInPlace(TextWriter& writer, const FileRead* kept, bool& names_ke
   names_kept = kept != nullptr && NamesFileRead(temporary.target_name, kept->name, kept->identity);
   if (names_kept) return false;
   if (!platform::RenameOver(temporary.name, temporary.target_name, writer.failure)) return false;
+  platform::MarkTargetReplaced();
   platform::UnwatchTemporaryFile();
   temporary.name.clear();
   return true;

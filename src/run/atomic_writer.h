@@ -22,6 +22,11 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name);
 // exist, that the folder does not exist (the system's "No such file or
 // directory" reads as if the file itself should).
 NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure);
+// From now on, an interruption says on standard error that the file `name`,
+// which the run is to write, was left as it was, or, once Close has put
+// the new file in its place, that it holds the new one. OpenForWriting
+// says so for its file; a run says so from its start.
+void TellInterruptionsOf(const TextLine& name);
 // Tells a writer just opened by OpenForWriting that its file will hold
 // about `length` bytes, so that a file system that grows a file by moving
 // its bytes can make room at once (platform::ReserveStorage). The file

@@ -137,6 +137,22 @@ void WatchTemporaryFile(const std::string& name);
 void UnwatchTemporaryFile();
 // The watched file's name, or nullptr; safe to call from a signal handler.
 const char* WatchedTemporaryFile();
+// The line an interruption writes to standard error before the process
+// ends: `before` until the target is replaced, `after` once
+// MarkTargetReplaced says it is. Both are kept, each cut to what the handler
+// holds, before any signal can come, so that the handler only writes one
+// of them, with one write.
+void SetInterruptLines(std::string_view before, std::string_view after);
+void MarkTargetReplaced();
+// The temporary file is about to be removed, the target kept: `before`
+// holds from now on, even once the file is gone.
+void MarkTargetKept();
+// The line for now: `after` when MarkTargetReplaced said so, or, before
+// MarkTargetKept, when `temporary_file_gone` (the handler found no watched
+// temporary file to remove: the rename has taken it, and
+// MarkTargetReplaced was about to come); "vold_krt: interrupted" when no
+// lines were set. Safe to call from a signal handler.
+std::string_view InterruptLine(bool temporary_file_gone);
 void InstallInterruptHandlers();
 
 // Fills `size` bytes at `data` from the system's random source, whose bytes

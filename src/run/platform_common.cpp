@@ -1,5 +1,6 @@
 // The parts of the platform interface that every system shares: failures
-// and their words, writing all of a buffer, the watched temporary file, and splitting a command
+// and their words, writing all of a buffer, the watched temporary file and
+// the interruption's line, and splitting a command
 // line handed over as one string (built everywhere, so it is tested everywhere).
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,18 @@ namespace {
 // Kept where an interruption handler may read it without allocating.
 char watched_path[4096];
 volatile std::sig_atomic_t watching = 0;
+
+// The interruption's lines, in two sets: the handler reads the set that
+// `lines_in_use` names, while a new one is written into the other.
+constexpr char kInterrupted[] = "vold_krt: interrupted\r\n";
+struct InterruptLines {
+  char text[2][4200];  // before and after the target is replaced
+  size_t length[2];
+};
+InterruptLines interrupt_lines[2];
+volatile std::sig_atomic_t lines_in_use = -1;  // -1: none set
+enum TargetFate : int { kPending, kReplaced, kKept };
+volatile std::sig_atomic_t target_fate = kPending;
 
 }  // namespace
 
@@ -67,6 +80,35 @@ void UnwatchTemporaryFile() {
 
 const char* WatchedTemporaryFile() {
   return watching ? watched_path : nullptr;
+}
+
+void SetInterruptLines(std::string_view before, std::string_view after) {
+  const int next = lines_in_use == 0 ? 1 : 0;
+  InterruptLines& lines = interrupt_lines[next];
+  const std::string_view texts[2] = {before, after};
+  for (size_t i = 0; i < 2; ++i) {
+    lines.length[i] = std::min(texts[i].size(), sizeof lines.text[i]);
+    std::memcpy(lines.text[i], texts[i].data(), lines.length[i]);
+  }
+  target_fate = kPending;
+  lines_in_use = next;
+}
+
+void MarkTargetReplaced() {
+  target_fate = kReplaced;
+}
+
+void MarkTargetKept() {
+  target_fate = kKept;
+}
+
+std::string_view InterruptLine(bool temporary_file_gone) {
+  const int in_use = lines_in_use;
+  if (in_use < 0) return std::string_view(kInterrupted, sizeof kInterrupted - 1);
+  const InterruptLines& lines = interrupt_lines[in_use];
+  const int fate = target_fate;
+  const int moment = fate == kReplaced || (fate == kPending && temporary_file_gone) ? 1 : 0;
+  return std::string_view(lines.text[moment], lines.length[moment]);
 }
 
 std::vector<std::string> SplitCommandLine(const char* command_line) {

@@ -30,7 +30,12 @@ sigset_t EndingSignals() {
 }
 
 extern "C" void RemoveWatchedFileAndExit(int signal_number) {
-  if (const char* path = WatchedTemporaryFile()) unlink(path);
+  const char* path = WatchedTemporaryFile();
+  const bool gone = path != nullptr && unlink(path) != 0 && errno == ENOENT;
+  const std::string_view line = InterruptLine(gone);
+  if (write(2, line.data(), line.size()) < 0) {
+    // A standard error that cannot be written takes nothing from the end.
+  }
   _exit(128 + signal_number);
 }
 

@@ -177,7 +177,12 @@ wchar_t watched_wide[4096];
 BOOL WINAPI RemoveWatchedFileAndExit(DWORD event) {
   // The file was opened with FILE_SHARE_DELETE, so it can be deleted while
   // open; it goes when the process ends.
-  if (WatchedTemporaryFile() != nullptr) DeleteFileW(watched_wide);
+  const bool gone = WatchedTemporaryFile() != nullptr && !DeleteFileW(watched_wide) &&
+                    GetLastError() == ERROR_FILE_NOT_FOUND;
+  const std::string_view line = InterruptLine(gone);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
   ExitProcess(event == CTRL_C_EVENT ? 128 + 2 : 128 + 15);
   return TRUE;
 }

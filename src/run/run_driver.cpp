@@ -89,6 +89,7 @@ void RunOnFiles(const CommandLine& line, Command command, DiagnosticSink& sink,
     InspectImage(state);
   } else {
     HintAtArguments(&sink, line, 3, "");
+    TellInterruptionsOf(state.TargetImageName);
     RunStages(state);
   }
   if (ended) ended(state);
