@@ -48,9 +48,13 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name) {
 }
 
 void TellInterruptionsOf(const TextLine& name) {
+#ifdef __EMSCRIPTEN__
+  (void)name;  // the page has no signals, and must stay small
+#else
   const std::string interrupted = "vold_krt: interrupted; " + name;
   platform::SetInterruptLines(interrupted + " was left as it was\r\n",
                               interrupted + " already holds the new image\r\n");
+#endif
 }
 
 NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure) {

@@ -29,7 +29,6 @@ struct CommandWords {
   const char* not_a_parameter_file;
   bool names_other_command;
 };
-constexpr size_t kAnyNumber = 1000;
 constexpr CommandWords kCommands[] = {
     {"", 3, 2, "the target image; the target is the third name", "the source image comes second",
      "the parameter file comes first", false},
@@ -37,9 +36,11 @@ constexpr CommandWords kCommands[] = {
     {"--check", 1, 0, "", "", "--check reads a parameter file", true},
     {"--extract", 2, 2, "the parameter file to write; it is the name after the image",
      "--extract reads an image", "", true},
+#ifndef __EMSCRIPTEN__  // the page, which must stay small, has no batch commands
     {"--batch", 3, 0, "", "the source image comes after the table",
      "the parameter file comes after the source image", false},
-    {"--table", kAnyNumber, 0, "", "--table reads images", "", true},
+    {"--table", 1000, 0, "", "--table reads images", "", true},  // any number of images
+#endif
     {"--help", 0, 0, "", "", "", false},
     {"-h", 0, 0, "", "", "", false},
     {"--version", 0, 0, "", "", "", false},
