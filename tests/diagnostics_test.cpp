@@ -15,7 +15,7 @@ TEST(Diagnostics, WriteCompilerStyleLinesToStandardErrorAndCountWarningsAndError
   sink.keep = true;
   WarnAt(&sink, "p.txt", 3, "call \"N0CALLXY\" is longer than 6 characters; \"N0CALL\" is used", 1);
   ErrorAt(&sink, "dir/p.txt", 17, "a 17th parameter line");
-  ReportMessage(&sink, "No such file or directory");
+  ErrorMessage(&sink, "No such file or directory");
   EXPECT_EQ(sink.findings, 2u);
   EXPECT_FALSE(sink.error_line_written);
   EXPECT_EQ(captured.errors,
@@ -38,7 +38,7 @@ TEST(Diagnostics, GoToTheConsoleWhenAskedTo) {
   DiagnosticSink sink;
   sink.to_console = true;
   WarnAt(&sink, "p.txt", 1, "w");
-  ReportMessage(&sink, "m");
+  ErrorMessage(&sink, "m");
   EXPECT_EQ(captured.output, "p.txt:1: warning: w\r\nvold_krt: m\r\n");
   EXPECT_EQ(captured.errors, "");
   EXPECT_TRUE(sink.kept.empty());  // kept only when asked to

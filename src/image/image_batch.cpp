@@ -141,8 +141,8 @@ void WriteBatch(RunState& state, const TextLine& table_name) {
     if (!state.ContinueRun) {
       std::string names;
       for (const std::string& field : fields) names += (names.empty() ? "" : ", ") + field;
-      ReportMessage(sink, FileName{table_name}, ": no column gives ", names,
-                    ", and no parameter file gives ", fields.size() == 1 ? "it" : "them");
+      ErrorMessage(sink, FileName{table_name}, ": no column gives ", names,
+                   ", and no parameter file gives ", fields.size() == 1 ? "it" : "them");
     }
     defaults = state.Parameters;
     if (state.ParameterIdentity.regular)

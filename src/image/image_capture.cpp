@@ -252,7 +252,7 @@ void ExplainNoWindow(const RunState& state, const CaptureOutcome& outcome, size_
     ErrorAt(state.Diagnostics, name, outcome.covering_line,
             CoveringRecordReason(outcome.covering_bytes));
   } else {
-    ReportMessage(state.Diagnostics, NoAnchorReason(name));
+    ErrorMessage(state.Diagnostics, NoAnchorReason(name));
   }
 }
 
@@ -265,7 +265,7 @@ void CaptureImageLines(RunState& state) {
   TextReader source;
   if (!OpenRegularForReading(source, name, state.SourceIdentity)) {
     WriteErrorLine(state.Diagnostics, "No .Hex file \"", FileName{name}, "\" found");
-    ReportMessage(state.Diagnostics, FileReason(name, source.failure));
+    ErrorMessage(state.Diagnostics, FileReason(name, source.failure));
     if (state.Given.source_image_by_default)
       HintAtMissingDefault(state, name, state.Given.image, source.failure);
     return;
@@ -286,9 +286,7 @@ void CaptureImageLines(RunState& state) {
   Close(source);
   // A Ctrl-Z that capture reached before any end-of-file record cut the
   // image short there: that, not what is missing after it, is the reason.
-  size_t ctrl_z_line = 0;
-  if (tail.reached && tail.lines > 0 && outcome.end_line == 0)
-    ctrl_z_line = tail.opens_line ? outcome.lines + 1 : outcome.lines;
+  size_t ctrl_z_line = outcome.end_line == 0 ? CtrlZLine(tail, outcome.lines) : 0;
   const std::string ctrl_z_reason = CtrlZCutReason(ctrl_z_line, tail);
   bool cut_short = ctrl_z_line != 0 && outcome.bad_line == outcome.lines + 1;
   if (outcome.anchor_line == 0) {

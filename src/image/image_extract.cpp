@@ -23,7 +23,7 @@ bool ExtractParameterFile(RunState& state, std::string& file) {
   if (!ImageAccepted(state)) return false;
   ImageParameters held = ParametersOfImage(state.Lines);
   if (!held.unwritable.empty()) {
-    ReportMessage(state.Diagnostics, UnextractableReason(state.SourceImageName, held.unwritable));
+    ErrorMessage(state.Diagnostics, UnextractableReason(state.SourceImageName, held.unwritable));
     ReportHint(state.Diagnostics, InspectHint(state.SourceImageName));
     return false;
   }
@@ -42,11 +42,11 @@ bool WriteExtractedFile(const RunState& state, const TextLine& name, const std::
     written = Close(writer, {state.SourceImageName, state.SourceIdentity}, refused);
   }
   if (refused) {
-    ReportMessage(state.Diagnostics, ExtractTargetIsImageReason(name, state.SourceImageName));
+    ErrorMessage(state.Diagnostics, ExtractTargetIsImageReason(name, state.SourceImageName));
     return false;
   }
   if (!written) {
-    ReportMessage(state.Diagnostics, WriteFailureReason(name, writer.failure));
+    ErrorMessage(state.Diagnostics, WriteFailureReason(name, writer.failure));
     return false;
   }
   return true;

@@ -117,13 +117,13 @@ std::string CoveringRecordReason(size_t data_bytes) {
 }
 
 std::string CtrlZCutReason(size_t line, const CtrlZTail& tail) {
-  return "a Ctrl-Z at line " + std::to_string(line) + " ends the image; " + LinesFollowing(tail);
+  return CtrlZAtLineText(line, "the image", tail);
 }
 
 NamedText CtrlZAfterEndWarning(const TextLine& image, const CtrlZTail& tail,
                                const TextLine& target) {
-  return Named(FileName{image}, ": a Ctrl-Z after the end-of-file record ends the image; ",
-               LinesFollowing(tail), ", which ", tail.lines == 1 ? "is" : "are", " not copied to ",
+  return Named(FileName{image}, ": ",
+               CtrlZEndsText("after the end-of-file record", "the image", tail, "copied to "),
                FileName{target});
 }
 

@@ -13,7 +13,7 @@ namespace {
 void ReportNotWritten(const RunState& state, NamedText reason) {
   WriteErrorLine(state.Diagnostics, "Not able to write Hex file \"",
                  FileName{state.TargetImageName}, "\"");
-  ReportText(state.Diagnostics, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
+  ErrorMessage(state.Diagnostics, reason);
 }
 
 }  // namespace
@@ -103,8 +103,8 @@ void WriteTargetImage(const RunState& state) {
   // A Ctrl-Z ends every text file the tool reads, an image too: what
   // follows it, beyond the marks of a DOS end, is not in the target.
   if (tail.lines > 0)
-    ReportText(state.Diagnostics, DiagnosticKind::kMessage, Severity::kWarning,
-               CtrlZAfterEndWarning(state.SourceImageName, tail, state.TargetImageName));
+    WarningMessage(state.Diagnostics,
+                   CtrlZAfterEndWarning(state.SourceImageName, tail, state.TargetImageName));
 }
 
 }  // namespace vold

@@ -282,7 +282,7 @@ bool ReadTableLines(DiagnosticSink* sink, const TextLine& name, std::vector<std:
                     platform::FileIdentity& identity, bool& good) {
   TextReader reader;
   if (!OpenForReading(reader, name)) {
-    ReportMessage(sink, FileReason(name, reader.failure));
+    ErrorMessage(sink, FileReason(name, reader.failure));
     return false;
   }
   identity = CurrentIdentity(reader);
@@ -371,8 +371,8 @@ bool ReadDeviceTable(std::string_view name, const std::vector<std::string>& line
   if (csv.records.empty()) {
     faults_before(SIZE_MAX);
     if (good)
-      ReportMessage(sink, FileName{name},
-                    ": the table is empty; its first line names the columns, Target first");
+      ErrorMessage(sink, FileName{name},
+                   ": the table is empty; its first line names the columns, Target first");
     return false;
   }
   const CsvRecord& header = csv.records[0];

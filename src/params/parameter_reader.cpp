@@ -147,7 +147,7 @@ void ExplainRefusal(const RunState& state, const LineCount& lines, size_t invali
     if (lines.records > 0 && 2 * lines.records > lines.others)
       ReportFileOfOtherKind(state, FileKind::kImage, std::move(reason));
     else
-      ReportText(sink, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
+      ErrorMessage(sink, reason);
   }
 }
 
@@ -186,7 +186,7 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   TextReader reader;
   if (!OpenForReading(reader, name)) {
     WriteErrorLine(state.Diagnostics, "No Input file \"", FileName{name}, "\" found");
-    ReportMessage(state.Diagnostics, FileReason(name, reader.failure));
+    ErrorMessage(state.Diagnostics, FileReason(name, reader.failure));
     if (state.Given.parameter_file_by_default)
       HintAtMissingDefault(state, name, "parameter file", reader.failure);
     state.ContinueRun = false;
@@ -233,10 +233,8 @@ void ReadParameters(RunState& state, const ParameterLineObserver& observe) {
   }
   CtrlZTail tail = ReadToEnd(reader);
   Close(reader);
-  if (tail.reached && tail.lines > 0) {
-    size_t at = tail.opens_line ? file_line + 1 : file_line;
+  if (size_t at = CtrlZLine(tail, file_line))
     WarnAt(state.Diagnostics, name, at, CtrlZWarning(at, tail));
-  }
   if (lines.count != kParameterLineCount || invalid_utf16_line != 0) {
     WriteErrorLine(state.Diagnostics, "Wrong parameters");
     ExplainRefusal(state, lines, invalid_utf16_line);

@@ -291,8 +291,7 @@ std::string InvalidUtf16Reason() {
 }
 
 std::string CtrlZWarning(size_t line, const CtrlZTail& tail) {
-  return "a Ctrl-Z at line " + std::to_string(line) + " ends the file; " + LinesFollowing(tail) +
-         ", which " + (tail.lines == 1 ? "is" : "are") + " not read";
+  return CtrlZAtLineText(line, "the file", tail, "read");
 }
 
 }  // namespace vold

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vold {
 
@@ -20,8 +21,21 @@ struct CtrlZTail {
   bool opens_line = false;
 };
 
-// "1 line follows it", "35 lines follow it": the tail in words.
-std::string LinesFollowing(const CtrlZTail& tail);
+// The line (from 1) of a Ctrl-Z that a reader reached after reading
+// `lines_read` lines, when lines follow it: the next line when the Ctrl-Z
+// opens it, else the last line read. 0 when the reader did not reach it or
+// nothing but the marks of a DOS end follows it: then there is nothing to
+// tell.
+size_t CtrlZLine(const CtrlZTail& tail, size_t lines_read);
+
+// What a Ctrl-Z `place` ("at line 6", "after the end-of-file record") cuts
+// off `file` ("the image"): 'a Ctrl-Z at line 6 ends the image; 35 lines
+// follow it', then, with `not_done` ("read"), ', which are not read'.
+std::string CtrlZEndsText(std::string_view place, std::string_view file, const CtrlZTail& tail,
+                          std::string_view not_done = "");
+// CtrlZEndsText at line `line`.
+std::string CtrlZAtLineText(size_t line, std::string_view file, const CtrlZTail& tail,
+                            std::string_view not_done = "");
 
 }  // namespace vold
 

@@ -10,6 +10,9 @@ const char* SeverityWord(Severity severity) {
   return severity == Severity::kWarning ? "warning" : "error";
 }
 
+namespace {
+
+// The printed form, without the line end, with where the names in it lie.
 NamedText PrintedDiagnostic(const Diagnostic& diagnostic) {
   NamedText line;
   switch (diagnostic.kind) {
@@ -34,6 +37,8 @@ NamedText PrintedDiagnostic(const Diagnostic& diagnostic) {
   AppendPart(line, diagnostic.text);
   return line;
 }
+
+}  // namespace
 
 std::string DiagnosticLine(const Diagnostic& diagnostic) {
   return PrintedDiagnostic(diagnostic).text;
@@ -70,7 +75,9 @@ void ErrorAt(DiagnosticSink* sink, std::string_view file, size_t line, std::stri
                           std::move(text)});
 }
 
-void ReportText(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, NamedText text) {
+namespace detail {
+
+void ReportNamed(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, NamedText text) {
   Diagnostic diagnostic;
   diagnostic.kind = kind;
   diagnostic.severity = severity;
@@ -78,5 +85,7 @@ void ReportText(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, Na
   diagnostic.names = std::move(text.names);
   Report(sink, std::move(diagnostic));
 }
+
+}  // namespace detail
 
 }  // namespace vold

@@ -75,9 +75,7 @@ struct Diagnostic {
 
 // "warning" or "error".
 const char* SeverityWord(Severity severity);
-// The printed form, without the line end, with where the names in it lie.
-NamedText PrintedDiagnostic(const Diagnostic& diagnostic);
-// The printed form's text.
+// The printed form, without the line end.
 std::string DiagnosticLine(const Diagnostic& diagnostic);
 
 // Where a run's diagnostics go, and its console lines: one for each run,
@@ -98,26 +96,37 @@ struct DiagnosticSink {
 TextWriter& ConsoleOf(const DiagnosticSink* sink);
 
 // Prints `diagnostic`, and counts and keeps it in `sink`. Without a sink (a
-// stage run alone, as in a test) it is printed as a run prints it.
+// stage run alone, as in a test) it is printed as a run prints it. The
+// functions below make the diagnostic of each kind and severity, and are
+// what the stages call; Report takes one made otherwise.
 void Report(DiagnosticSink* sink, Diagnostic diagnostic);
 
-// Report for each kind: "NAME:LINE: warning: TEXT", "NAME:LINE: error:
-// TEXT", "vold_krt: TEXT".
+namespace detail {
+// Report for a diagnostic of `kind` whose text is `text`, names and all.
+void ReportNamed(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, NamedText text);
+}  // namespace detail
+
+// About a line of a file: "NAME:LINE: warning: TEXT" (about parameter line
+// `parameter`, 1 to 16, or 0 for none) and "NAME:LINE: error: TEXT".
 void WarnAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text,
             size_t parameter = 0);
 void ErrorAt(DiagnosticSink* sink, std::string_view file, size_t line, std::string text);
-// Report for a diagnostic of `kind` whose text is `text`, names and all.
-void ReportText(DiagnosticSink* sink, DiagnosticKind kind, Severity severity, NamedText text);
 
-// "vold_krt: TEXT", the text made of the parts (texts, numbers, FileNames).
+// About a file or the run as a whole, "vold_krt: TEXT", the text made of
+// the parts (texts, numbers, FileNames, NamedTexts): an error, and a
+// warning.
 template <typename... Parts>
-void ReportMessage(DiagnosticSink* sink, const Parts&... parts) {
-  ReportText(sink, DiagnosticKind::kMessage, Severity::kError, Named(parts...));
+void ErrorMessage(DiagnosticSink* sink, const Parts&... parts) {
+  detail::ReportNamed(sink, DiagnosticKind::kMessage, Severity::kError, Named(parts...));
 }
-// A kHint: "vold_krt: TEXT".
+template <typename... Parts>
+void WarningMessage(DiagnosticSink* sink, const Parts&... parts) {
+  detail::ReportNamed(sink, DiagnosticKind::kMessage, Severity::kWarning, Named(parts...));
+}
+// A hint, "vold_krt: TEXT": of use only to a user at a terminal.
 template <typename... Parts>
 void ReportHint(DiagnosticSink* sink, const Parts&... parts) {
-  ReportText(sink, DiagnosticKind::kHint, Severity::kWarning, Named(parts...));
+  detail::ReportNamed(sink, DiagnosticKind::kHint, Severity::kWarning, Named(parts...));
 }
 
 // Writes "** ERROR: " and the parts as one console line. Every error line
@@ -125,7 +134,7 @@ void ReportHint(DiagnosticSink* sink, const Parts&... parts) {
 // calling script it failed.
 template <typename... Parts>
 void WriteErrorLine(DiagnosticSink* sink, const Parts&... parts) {
-  ReportText(sink, DiagnosticKind::kErrorLine, Severity::kError, Named(parts...));
+  detail::ReportNamed(sink, DiagnosticKind::kErrorLine, Severity::kError, Named(parts...));
 }
 
 }  // namespace vold

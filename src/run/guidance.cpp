@@ -126,7 +126,7 @@ void Hint(DiagnosticSink* sink, std::string_view pattern,
     else
       text.text += c;
   }
-  ReportText(sink, DiagnosticKind::kHint, Severity::kWarning, std::move(text));
+  ReportHint(sink, text);
 }
 
 void HintUnknownOption(DiagnosticSink* sink, const std::string& argument) {
@@ -234,11 +234,10 @@ void ReportFileOfOtherKind(const RunState& state, FileKind found, NamedText reas
                                          : command->not_an_image;
   if (*where != '\0' && !after_listing) words = words + ", and " + where;
   AppendPart(reason, words);
-  ReportText(sink, DiagnosticKind::kMessage, Severity::kError, std::move(reason));
+  ErrorMessage(sink, reason);
   const std::string_view source = state.SourceImageName;
   if (command != nullptr && command->names_other_command && image) {
-    ReportText(sink, DiagnosticKind::kHint, Severity::kWarning,
-               InspectHint(state.ParameterFileName));
+    ReportHint(sink, InspectHint(state.ParameterFileName));
   } else if (command != nullptr && command->names_other_command) {
     Hint(sink, "to see what the parameter file sets, run vold_krt --check @", {source});
   } else if (after_listing) {

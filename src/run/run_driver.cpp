@@ -139,7 +139,7 @@ int RunBatch(const CommandLine& line, DiagnosticSink& sink) {
   const std::vector<std::string>& arguments = line.arguments;
   auto named = [&](size_t i) { return i < arguments.size() && !arguments[i].empty(); };
   if (!named(1)) {
-    ReportMessage(&sink, "--batch needs the table to read: ", kBatchForm);
+    ErrorMessage(&sink, "--batch needs the table to read: ", kBatchForm);
     return 1;
   }
   RunState state;
