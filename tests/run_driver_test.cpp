@@ -208,7 +208,21 @@ TEST(SplitCommandLine, SplitsAtBlanksAndControlBytesWithoutQuoting) {
     // sanitizer build catches any read past the end.
     std::vector<char> exact(line, line + std::strlen(line) + 1);
     EXPECT_EQ(platform::SplitCommandLine(exact.data()), arguments) << line;
+    // In UTF-16 the same: these lines are ASCII.
+    std::vector<wchar_t> wide(exact.begin(), exact.end());
+    std::vector<std::wstring> wide_arguments;
+    for (const std::string& argument : arguments)
+      wide_arguments.emplace_back(argument.begin(), argument.end());
+    EXPECT_EQ(platform::SplitCommandLine(wide.data()), wide_arguments) << line;
   }
+}
+
+// Each argument keeps its units, an unpaired surrogate among them, for its
+// own conversion.
+TEST(SplitCommandLine, SplitsUtf16BeforeAnyUnitIsConverted) {
+  const wchar_t line[] = L"vold_krt.exe Options.txt \xD800.hex \x0412\xDC00";
+  EXPECT_EQ(platform::SplitCommandLine(line),
+            (std::vector<std::wstring>{L"Options.txt", L"\xD800.hex", L"\x0412\xDC00"}));
 }
 
 }  // namespace

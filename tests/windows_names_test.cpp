@@ -54,6 +54,63 @@ TEST(DeviceOf, TellsDevicesFromFilesByTheirLastPart) {
   for (const auto& c : cases) EXPECT_EQ(DeviceOf(c.path), c.kind) << c.path;
 }
 
+// No u"" literal holds an unpaired surrogate: such units are given one by
+// one.
+TEST(Utf8OfUtf16, KeepsAnUnpairedSurrogateAsTheBytesOfItsValue) {
+  const struct {
+    std::u16string units;
+    std::string utf8;
+  } cases[] = {
+      {u"out.hex", "out.hex"},
+      {u"\u00DC\u0412", "\xC3\x9C\xD0\x92"},
+      {u"\U0001F4E1.hex", "\xF0\x9F\x93\xA1.hex"},  // a pair: one character
+      {std::u16string{0xD800} + u".hex", "\xED\xA0\x80.hex"},
+      {u"x" + std::u16string{0xDC00}, "x\xED\xB0\x80"},
+      {std::u16string{0xDBFF, u'a'},
+       "\xED\xAF\xBF"
+       "a"},
+      // A low surrogate before a high one pairs with nothing.
+      {std::u16string{0xDC00, 0xD800}, "\xED\xB0\x80\xED\xA0\x80"},
+      {std::u16string{0xFFFD}, "\xEF\xBF\xBD"},
+      {u"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8OfUtf16(c.units), c.utf8) << c.utf8;
+    EXPECT_EQ(Utf16OfUtf8(c.utf8), c.units) << c.utf8;
+  }
+}
+
+TEST(Utf16OfUtf8, ShowsEachByteThatBeginsNoCharacterAsAReplacement) {
+  const std::u16string replaced{0xFFFD};
+  EXPECT_EQ(Utf16OfUtf8("a\xFF"
+                        "b"),
+            u"a" + replaced + u"b");
+  EXPECT_EQ(Utf16OfUtf8("\xC0\xAF"), replaced + replaced);  // an overlong '/'
+  EXPECT_EQ(Utf16OfUtf8("\xE2\x82"), replaced + replaced);  // cut short
+  EXPECT_EQ(Utf16OfUtf8("\xF4\x90\x80\x80"), replaced + replaced + replaced + replaced);
+}
+
+TEST(TextOf, TellsNamesWindowsCanBeGivenFromTheOthers) {
+  const struct {
+    const char* name;
+    NameText text;
+  } cases[] = {
+      {"out.hex", NameText::kUtf8},
+      {"\xD0\x92\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4.hex", NameText::kUtf8},
+      {"\xF0\x9F\x93\xA1.hex", NameText::kUtf8},
+      {"\xEF\xBF\xBD.hex", NameText::kUtf8},  // U+FFFD is a character like any other
+      {"\xED\x9F\xBF", NameText::kUtf8},      // U+D7FF, just below the surrogates
+      {"\xED\xA0\x80.hex", NameText::kUnpairedSurrogate},
+      {"sub\\\xED\xBF\xBFx.hex", NameText::kUnpairedSurrogate},
+      {"\xFF.hex\xED\xB0\x80", NameText::kUnpairedSurrogate},
+      {"\xFF.hex", NameText::kNotUtf8},
+      {"\xC3", NameText::kNotUtf8},
+      {"\xE0\x80\xAE", NameText::kNotUtf8},  // an overlong '.'
+      {"\xF4\x90\x80\x80", NameText::kNotUtf8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextOf(c.name), c.text) << c.name;
+}
+
 TEST(IsForbiddenInName, RefusesControlCharactersAndTheNineMarks) {
   std::string refused;
   for (int c = 0; c < 256; ++c)

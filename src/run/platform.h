@@ -167,6 +167,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // then arguments separated by runs of bytes of value 32 or below, with no
 // quoting at all.
 std::vector<std::string> SplitCommandLine(const char* command_line);
+// The same in UTF-16, as Windows hands the line over: split before it is
+// made UTF-8, so that each argument is converted on its own.
+std::vector<std::wstring> SplitCommandLine(const wchar_t* command_line);
 // The command line conventions of a system, which decide what the usage
 // text promises and whether "/?" asks for help.
 enum class CommandLineStyle {

@@ -1,11 +1,13 @@
 // The parts of the platform interface that every system shares: failures
 // and their words, writing all of a buffer, the watched temporary file and
-// the interruption's line, and splitting a command
-// line handed over as one string (built everywhere, so it is tested everywhere).
+// the interruption's line, and splitting a command line handed over as one
+// string, in bytes or in UTF-16 (built everywhere, so it is tested
+// everywhere).
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "run/platform.h"
@@ -111,23 +113,37 @@ std::string_view InterruptLine(bool temporary_file_gone) {
   return std::string_view(lines.text[moment], lines.length[moment]);
 }
 
-std::vector<std::string> SplitCommandLine(const char* command_line) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(command_line);
+namespace {
+
+// The rule of SplitCommandLine, on bytes or on UTF-16 units alike: a unit
+// of value 32 or below is ASCII in both, so the arguments are the same.
+template <typename Unit>
+std::vector<std::basic_string<Unit>> SplitAtBlanks(const Unit* p) {
+  auto blank = [](Unit unit) { return static_cast<std::make_unsigned_t<Unit>>(unit) <= 32; };
   if (*p == '"') {  // a quoted program name may hold blanks
     ++p;
     while (*p != '\0' && *p != '"') ++p;
     if (*p == '"') ++p;
   }
-  while (*p > 32) ++p;
-  std::vector<std::string> arguments;
+  while (!blank(*p)) ++p;
+  std::vector<std::basic_string<Unit>> arguments;
   while (*p != '\0') {
-    while (*p != '\0' && *p <= 32) ++p;
-    const unsigned char* start = p;
-    while (*p > 32) ++p;
-    if (p > start)
-      arguments.emplace_back(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    while (*p != '\0' && blank(*p)) ++p;
+    const Unit* start = p;
+    while (!blank(*p)) ++p;
+    if (p > start) arguments.emplace_back(start, static_cast<size_t>(p - start));
   }
   return arguments;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const char* command_line) {
+  return SplitAtBlanks(command_line);
+}
+
+std::vector<std::wstring> SplitCommandLine(const wchar_t* command_line) {
+  return SplitAtBlanks(command_line);
 }
 
 }  // namespace vold::platform

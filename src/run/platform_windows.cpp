@@ -30,22 +30,17 @@ namespace {
 
 using windows_names::DeviceKind;
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows's wide characters are UTF-16 units");
+
+// Names pass between UTF-8 and UTF-16 by the rules of windows_names, which
+// keep an unpaired surrogate instead of putting U+FFFD in its place.
 std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int size = static_cast<int>(utf8.size());
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
+  std::u16string units = windows_names::Utf16OfUtf8(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
 std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int size = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
+  return windows_names::Utf8OfUtf16(std::u16string(wide.begin(), wide.end()));
 }
 
 // What a Win32 code means to the tool: the POSIX error number that gives a
@@ -157,10 +152,20 @@ std::wstring SystemName(const std::string& name) {
   return Wide(windows_names::ExtendedForm(Utf8(full)));
 }
 
-// False for a name the tool refuses before Windows sees it: a device
-// (any, or only one that waits for ever when `waiting_only`), or a part
-// too long for any file system.
+// False for a name the tool refuses before Windows sees it: one that
+// Windows could only be given as another name, a device (any, or only one
+// that waits for ever when `waiting_only`), or a part too long for any
+// file system.
 bool AcceptName(const std::string& name, bool waiting_only, Error& error) {
+  switch (windows_names::TextOf(name)) {
+    case windows_names::NameText::kUtf8:
+      break;
+    case windows_names::NameText::kUnpairedSurrogate:
+      return Fail(error, "name", EINVAL,
+                  "the name holds an unpaired UTF-16 surrogate, which no text can carry");
+    case windows_names::NameText::kNotUtf8:
+      return Fail(error, "name", EINVAL, "the name holds bytes that are not UTF-8");
+  }
   DeviceKind kind = windows_names::DeviceOf(name);
   if (kind == DeviceKind::kWaiting || (kind == DeviceKind::kOther && !waiting_only))
     return Fail(error, "name", OwnFault::kNotRegularFile);
@@ -444,8 +449,14 @@ void InstallInterruptHandlers() {
   SetConsoleCtrlHandler(RemoveWatchedFileAndExit, TRUE);
 }
 
+// Split in UTF-16, then each argument made UTF-8 on its own, so that one
+// that holds an unpaired surrogate keeps it (and is refused where it would
+// be opened) and leaves the others as they are.
 std::vector<std::string> CommandLineArguments(int, char**) {
-  return SplitCommandLine(Utf8(GetCommandLineW()).c_str());
+  std::vector<std::string> arguments;
+  for (const std::wstring& argument : SplitCommandLine(GetCommandLineW()))
+    arguments.push_back(Utf8(argument));
+  return arguments;
 }
 
 CommandLineStyle NativeCommandLineStyle() {
@@ -470,13 +481,18 @@ bool WriteName(int file, std::string_view name, Error& error) {
            WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ||
            FailWithLastError(error, "WriteConsole");
   }
-  if (GetACP() == CP_UTF8 || wide.empty()) return WriteAll(file, name.data(), name.size(), error);
+  if (wide.empty()) return true;
+  bool utf8 = GetACP() == CP_UTF8;
+  if (utf8 && windows_names::TextOf(name) == windows_names::NameText::kUtf8)
+    return WriteAll(file, name.data(), name.size(), error);
+  // UTF-8 takes neither a default character nor the best-fit flag, and
+  // puts U+FFFD for what it cannot hold.
+  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* unheld = utf8 ? nullptr : "?";
   int size = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?",
-                                   nullptr);
+  int length = WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, unheld, nullptr);
   std::string ansi(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), length, "?",
-                      nullptr);
+  WideCharToMultiByte(CP_ACP, flags, wide.data(), size, ansi.data(), length, unheld, nullptr);
   return WriteAll(file, ansi.data(), ansi.size(), error);
 }
 

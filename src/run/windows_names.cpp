@@ -42,12 +42,104 @@ DeviceKind DeviceOfStem(std::string_view stem) {
   return DeviceKind::kFile;
 }
 
+// One character at the start of `text`, as UTF-8 gives it.
+struct Decoded {
+  char32_t value;  // kNotUtf8 for a byte that begins no character
+  size_t size;     // bytes taken: 1 for kNotUtf8
+};
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+
+bool IsSurrogate(char32_t value) {
+  return value >= 0xD800 && value <= 0xDFFF;
+}
+
+// A surrogate's three bytes give its value, which UTF-8 proper does not.
+Decoded DecodeFirst(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  size_t size = lead < 0x80   ? 1
+                : lead < 0xC2 ? 0
+                : lead < 0xE0 ? 2
+                : lead < 0xF0 ? 3
+                : lead < 0xF5 ? 4
+                              : 0;
+  if (size == 0 || size > text.size()) return {kNotUtf8, 1};
+  char32_t value = size == 1 ? lead : lead & (0x7F >> size);
+  for (size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {kNotUtf8, 1};
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  // The shortest form only, and nothing beyond U+10FFFF.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[size] || value > 0x10FFFF) return {kNotUtf8, 1};
+  return {value, size};
+}
+
+void AppendUtf8(std::string& utf8, char32_t value) {
+  auto put = [&](unsigned bits) { utf8 += static_cast<char>(bits); };
+  if (value < 0x80) {
+    put(value);
+  } else if (value < 0x800) {
+    put(0xC0 | (value >> 6));
+    put(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    put(0xE0 | (value >> 12));
+    put(0x80 | ((value >> 6) & 0x3F));
+    put(0x80 | (value & 0x3F));
+  } else {
+    put(0xF0 | (value >> 18));
+    put(0x80 | ((value >> 12) & 0x3F));
+    put(0x80 | ((value >> 6) & 0x3F));
+    put(0x80 | (value & 0x3F));
+  }
+}
+
 // The part up to its first '.' or ':' (an extension, or a stream name).
 std::string_view StemOf(std::string_view part) {
   return part.substr(0, std::min(part.find('.'), part.find(':')));
 }
 
 }  // namespace
+
+std::string Utf8OfUtf16(std::u16string_view units) {
+  std::string utf8;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t unit = units[i];
+    bool paired = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
+                  units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+    if (paired) unit = 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00);
+    AppendUtf8(utf8, unit);
+  }
+  return utf8;
+}
+
+std::u16string Utf16OfUtf8(std::string_view utf8) {
+  std::u16string units;
+  while (!utf8.empty()) {
+    Decoded first = DecodeFirst(utf8);
+    utf8.remove_prefix(first.size);
+    if (first.value == kNotUtf8) {
+      units += u'\uFFFD';
+    } else if (first.value >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((first.value - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((first.value - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(first.value);
+    }
+  }
+  return units;
+}
+
+NameText TextOf(std::string_view name) {
+  NameText text = NameText::kUtf8;
+  while (!name.empty()) {
+    Decoded first = DecodeFirst(name);
+    if (IsSurrogate(first.value)) return NameText::kUnpairedSurrogate;
+    if (first.value == kNotUtf8) text = NameText::kNotUtf8;
+    name.remove_prefix(first.size);
+  }
+  return text;
+}
 
 bool IsForbiddenInName(unsigned char c) {
   return c < 0x20 ||

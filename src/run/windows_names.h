@@ -1,4 +1,5 @@
 // The rules Windows has for file names, as plain functions on UTF-8 names:
+// how a name passes between UTF-8 and the UTF-16 that Windows holds it in,
 // which names are devices rather than files, how many UTF-16 units (what
 // Windows counts) a name takes, where the last part of a path begins, and
 // the \\?\ form of a path too long for the plain one. They do no system
@@ -17,6 +18,24 @@ namespace vold::windows_names {
 // plain form (MAX_PATH less its ending NUL).
 constexpr size_t kLongestPart = 255;
 constexpr size_t kLongestPlainPath = 259;
+
+// UTF-16 can hold an unpaired surrogate, and NTFS takes names with one,
+// while UTF-8 cannot: such a unit is kept in UTF-8 as the three bytes that
+// its value would take (ED A0 80 to ED BF BF), which no UTF-8 text holds.
+// So the name stays what it was, and is refused where the tool would open
+// it, instead of being read as the name with U+FFFD in its place: another
+// file. Every other unit passes as UTF-8 has it.
+std::string Utf8OfUtf16(std::u16string_view units);
+// The UTF-16 units of `utf8`, the three bytes of a surrogate as that one
+// unit, and each byte that begins no UTF-8 character as U+FFFD: what a
+// name shows as. Only a name whose TextOf is kUtf8 may be opened by it.
+std::u16string Utf16OfUtf8(std::string_view utf8);
+enum class NameText {
+  kUtf8,               // UTF-8 throughout: a name Windows can be given
+  kUnpairedSurrogate,  // holds the bytes of an unpaired surrogate
+  kNotUtf8,            // holds other bytes that begin no UTF-8 character
+};
+NameText TextOf(std::string_view name);
 
 enum class DeviceKind {
   kFile,     // a name of a file (or of nothing yet)

@@ -10,13 +10,14 @@
 # bytes) and every file after the run; elsewhere it states the status, the
 # lines and the files it expects.
 #
-#   tests/windows/run.sh LINUX_VOLD_KRT VOLD_KRT_EXE HOLD_OPEN_EXE MAKE_BENCH_IMAGE
+#   tests/windows/run.sh LINUX_VOLD_KRT VOLD_KRT_EXE HOLD_OPEN_EXE MAKE_BENCH_IMAGE START_WIDE_EXE
 #
 # Wine runs with the ANSI code page 1252, as Windows does in western
 # Europe and America; WINE may name the wine command. Every row runs even
 # after one failed; the status is 1 when any failed.
 set -uo pipefail
 linux=$(realpath "$1") windows=$(realpath "$2") hold_open=$(realpath "$3") make_image=$(realpath "$4")
+start_wide=$(realpath "$5")
 wine=${WINE:-$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)}
 examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 export WINEDEBUG=-all
@@ -56,13 +57,17 @@ snapshot() {
 
 # run_linux ARGS... / run_windows ARGS...: one run in $L or $W, its status,
 # output and errors kept beside the folder. The Windows run's folder is
-# kept as it was before, to tell what changed.
+# kept as it was before, to tell what changed. With wide=1 the tool is
+# started by a Windows program, whose \uXXXX in ARGS are UTF-16 units.
 run_linux() {
   (cd "$L" && timeout 60 "$linux" "$@" > "$L.out" 2> "$L.err"; echo $? > "$L.status")
 }
 run_windows() {
   before=$(snapshot "$W")
-  (cd "$W" && timeout "${row_timeout:-60}" "$wine" "$windows" "$@" < /dev/null > "$W.out" 2> "$W.err"
+  local starter=()
+  [ "${wide:-0}" = 1 ] && starter=("$start_wide")
+  (cd "$W" && timeout "${row_timeout:-60}" "$wine" "${starter[@]}" "$windows" "$@" < /dev/null \
+     > "$W.out" 2> "$W.err"
    echo $? > "$W.status")
 }
 
@@ -208,6 +213,50 @@ in_console Options.txt VoldPack.hex 'Выход*.hex'
 expect_status 1 && on_screen 'Not able to write Hex file "Выход*.hex"' \
   "vold_krt: Выход*.hex: the name holds a character that Windows does not allow in file names"
 expect_unchanged
+end_row
+
+echo "--- names that UTF-16 holds and UTF-8 cannot: refused where they would be opened"
+# An existing file named with U+FFFD, the character a lossy conversion puts
+# in place of the unpaired surrogate, must stay untouched.
+surrogate_reason="the name holds an unpaired UTF-16 surrogate, which no text can carry"
+replacement=$'\xef\xbf\xbd'
+for unit in D800 DC00; do
+  begin_row "target \\u$unit.hex beside an existing $replacement.hex"
+  printf '%026d' 0 > "$W/$replacement.hex"
+  wide=1 run_windows Options.txt VoldPack.hex "\\u$unit.hex"
+  expect_status 1 && not_written "?.hex"
+  expect_errors "vold_krt: ?.hex: $surrogate_reason"
+  expect_unchanged
+  end_row
+done
+begin_row "target \\uDC00x.hex: nothing is created"
+wide=1 run_windows Options.txt VoldPack.hex '\uDC00x.hex'
+expect_status 1 && not_written "?x.hex" && expect_errors "vold_krt: ?x.hex: $surrogate_reason"
+expect_unchanged
+end_row
+begin_row "parameter file \\uD800.txt beside an existing $replacement.txt"
+cp "$W/Options.txt" "$W/$replacement.txt"
+wide=1 run_windows '\uD800.txt' VoldPack.hex out.hex
+expect_status 1 && expect_output '** ERROR: No Input file "?.txt" found' "Vold_KRT v2.2 end."
+expect_errors "vold_krt: ?.txt: $surrogate_reason"
+expect_unchanged
+end_row
+begin_row "source image \\uDBFF.hex beside an existing $replacement.hex"
+cp "$W/VoldPack.hex" "$W/$replacement.hex"
+wide=1 run_windows Options.txt '\uDBFF.hex' out.hex
+expect_status 1
+expect_output "Reading configuration file Options.txt..." '** ERROR: No .Hex file "?.hex" found' \
+  '** ERROR: Not able to write Hex file "out.hex"' "Vold_KRT v2.2 end."
+expect_errors "vold_krt: ?.hex: $surrogate_reason" \
+  "vold_krt: out.hex: not written, since the source image was not accepted"
+expect_unchanged
+end_row
+begin_row "target x\\uD83D\\uDCE1.hex, a pair of surrogates, is x📡.hex"
+wide=1 run_windows Options.txt VoldPack.hex 'x\uD83D\uDCE1.hex'
+expect_status 0 && expect_output "Reading configuration file Options.txt..." \
+  "Reading source hex file VoldPack.hex..." "Successful: new parameters stored in x??.hex" \
+  "Vold_KRT v2.2 end."
+[ -f "$W/x📡.hex" ] || fail "x📡.hex was not written"
 end_row
 
 echo "--- long names and paths"
