@@ -108,13 +108,25 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Options.txt ${PROJECT_SOURCE_DIR}/examples/VoldPack.hex
               ${PROJECT_SOURCE_DIR}/examples/club.csv
         DESTINATION ${VOLD_KRT_DOCDIR}/examples)
+set(VOLD_KRT_LINTIAN_OVERRIDES "")
+if(VOLD_KRT_HARDEN)
+  # The tool is built with _FORTIFY_SOURCE (CI checks the flags), but each
+  # of its calls that glibc could check has a size known only at run time
+  # or proven at compile time, so none is left for lintian to see checked.
+  string(APPEND VOLD_KRT_LINTIAN_OVERRIDES
+         "# Built with -D_FORTIFY_SOURCE=2; no call is left that glibc checks.\n"
+         "vold-krt: hardening-no-fortify-functions [usr/bin/vold_krt]\n")
+endif()
 if(VOLD_KRT_PAGE)
   install(FILES ${VOLD_KRT_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/vold-krt)
   # lintian takes any HTML file for documentation; the page is the program.
-  file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides
-       "# The browser page is the tool itself, run in a browser, not its documentation.\n"
-       "vold-krt: package-contains-documentation-outside-usr-share-doc "
-       "[usr/share/vold-krt/vold_krt.html]\n")
+  string(APPEND VOLD_KRT_LINTIAN_OVERRIDES
+         "# The browser page is the tool itself, run in a browser, not its documentation.\n"
+         "vold-krt: package-contains-documentation-outside-usr-share-doc "
+         "[usr/share/vold-krt/vold_krt.html]\n")
+endif()
+if(VOLD_KRT_LINTIAN_OVERRIDES)
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides "${VOLD_KRT_LINTIAN_OVERRIDES}")
   install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vold-krt)
 endif()
