@@ -384,6 +384,16 @@ TEST_F(Guidance, FitsEachHintToTheCommandTyped) {
            Missing("--check") +
            "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n",
        1},
+      // /v is no name to give the option.
+      {{"PI"},
+       {"/v", "--check"},
+       kReadingOptions + Listing(test::ReadParameterBytes(test::SampleParameterFile()).parameters) +
+           "** ERROR: No .Hex file \"--check\" found\r\n"
+           "** ERROR: Not able to write Hex file \"Vold_KRT.hex\"\r\n" +
+           kEnd,
+       "vold_krt: --check: options go first, as in vold_krt --check\r\n" + Missing("--check") +
+           "vold_krt: Vold_KRT.hex: not written, since the source image was not accepted\r\n",
+       1},
       {{"PI"},
        {"Options.txt", "VoldPack.hex", "--inspect"},
        Written("--inspect"),

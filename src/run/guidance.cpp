@@ -150,8 +150,8 @@ void HintOptionFirst(DiagnosticSink* sink, const CommandLine& line, size_t place
   size_t count = 1;
   for (size_t i = 0; i < line.arguments.size() && count <= command.names && count < 3; ++i) {
     const std::string& name = line.arguments[i];
-    if (i == place || name.empty() || (line.MayBeOption(i) && CommandNamed(name) != nullptr))
-      continue;
+    bool option = line.MayBeOption(i) && (CommandNamed(name) != nullptr || name == "/v");
+    if (i == place || name.empty() || option) continue;
     pattern += " @";
     names[count++] = name;
   }
