@@ -155,7 +155,7 @@ TEST_F(Batch, RefusesTargetsThatCollideOrCannotBeWrittenAndWritesNothing) {
 #else
       // Windows words these reasons its own way.
       {{"b.hex", "adir"}, "cannot be written: Is a directory"},
-      {{"b.hex", "no/such/b.hex"}, "cannot be written: No such file or directory"},
+      {{"b.hex", "no/such/b.hex"}, "cannot be written: the folder \"no/such/\" does not exist"},
       {{"b.hex", "/dev/null"}, "cannot be written: not a regular file"},
 #endif
   };

@@ -60,7 +60,10 @@ bool CheckTargets(const RunState& state, const TextLine& table_name, const Devic
     {
       TextWriter probe;
       if (!OpenForWriting(probe, target)) {
-        refuse("cannot be written: " + platform::ReasonText(probe.failure));
+        TextLine folder = MissingFolderOf(target, probe.failure);
+        refuse("cannot be written: " +
+               (folder.empty() ? platform::ReasonText(probe.failure)
+                               : "the folder " + QuotedAsWritten(folder) + " does not exist"));
         continue;
       }
     }

@@ -57,18 +57,24 @@ void TellInterruptionsOf(const TextLine& name) {
 #endif
 }
 
-NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure) {
+TextLine MissingFolderOf(const TextLine& name, const platform::Error& failure) {
   const bool windows = platform::NativeCommandLineStyle() == platform::CommandLineStyle::kWindows;
   size_t separator = name.find_last_of(windows ? "/\\" : "/");
-  if (failure.number == ENOENT && separator != TextLine::npos) {
-    std::string folder = name.substr(0, separator + 1);
-    platform::Error error;
-    int file = platform::OpenFileForReading(folder, true, error);
-    if (file != platform::kNoFile)
-      platform::CloseFile(file, error);
-    else if (error.number == ENOENT)
-      return Named(FileName{name}, ": the folder ", FileName{folder}, " does not exist");
+  if (failure.number != ENOENT || separator == TextLine::npos) return {};
+  TextLine folder = name.substr(0, separator + 1);
+  platform::Error error;
+  int file = platform::OpenFileForReading(folder, true, error);
+  if (file != platform::kNoFile) {
+    platform::CloseFile(file, error);
+    return {};
   }
+  return error.number == ENOENT ? folder : TextLine{};
+}
+
+NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure) {
+  TextLine folder = MissingFolderOf(name, failure);
+  if (!folder.empty())
+    return Named(FileName{name}, ": the folder ", FileName{folder}, " does not exist");
   return FileReason(name, failure);
 }
 

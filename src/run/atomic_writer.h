@@ -22,6 +22,9 @@ bool OpenForWriting(TextWriter& writer, const TextLine& name);
 // exist, that the folder does not exist (the system's "No such file or
 // directory" reads as if the file itself should).
 NamedText WriteFailureReason(const TextLine& name, const platform::Error& failure);
+// The folder, as `name` writes it ("images/"), when `failure` came from a
+// folder that does not exist; "" otherwise.
+TextLine MissingFolderOf(const TextLine& name, const platform::Error& failure);
 // From now on, an interruption says on standard error that the file `name`,
 // which the run is to write, was left as it was, or, once Close has put
 // the new file in its place, that it holds the new one. OpenForWriting
