@@ -46,6 +46,7 @@ export function launchChromium(profile) {
 }
 
 let browser;
+const sessions = new WeakMap();  // each page's CDP session, which reports its downloads
 let work;  // a folder of this run: the browser's profile, downloads, fixtures
 
 // Starts the browser before the tests of the file that calls it, and ends
@@ -103,7 +104,10 @@ export async function openPage(viewport = { width: 1024, height: 900 }, { keepSt
   await page.setViewport(viewport);
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
   const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  // With events, the browser says when a download is whole (see download).
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  sessions.set(page, session);
   await page.goto(pathToFileURL(pagePath).href);
   await page.waitForSelector('html[data-ready="true"]', { timeout: 15000 });
   if (!keepStorage && await page.evaluate(() => localStorage.length > 0)) {
@@ -169,13 +173,32 @@ export async function isEnabled(page, selector) {
     link.getAttribute('aria-disabled') === 'false' && link.hasAttribute('href'));
 }
 
-// Clicks a download link and gives the bytes of the file the browser saved.
+// Clicks a download link and gives the bytes of the file the browser saved,
+// once the browser says it has written all of it: the file shows up under
+// its name while it is still being written.
 export async function download(page, downloads, selector) {
   const name = await page.$eval(selector, (link) => link.download);
   const file = path.join(downloads, name);
   fs.rmSync(file, { force: true });
+  const session = sessions.get(page);
+  const ended = new Promise((resolve) => {
+    let guid;
+    const begins = (event) => { if (event.suggestedFilename === name) guid = event.guid; };
+    const progresses = (event) => {
+      if (event.guid !== guid || event.state === 'inProgress') return;
+      session.off('Browser.downloadWillBegin', begins);
+      session.off('Browser.downloadProgress', progresses);
+      resolve(event.state);
+    };
+    session.on('Browser.downloadWillBegin', begins);
+    session.on('Browser.downloadProgress', progresses);
+  });
   await page.click(selector);
-  for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 25));
+  let timer;
+  const state = await Promise.race([ended,
+    new Promise((resolve) => { timer = setTimeout(() => resolve('not begun'), 10000); })]);
+  clearTimeout(timer);
+  assert.equal(state, 'completed', `the browser saved no ${name}`);
   assert.ok(fs.existsSync(file), `the browser saved no ${name}`);
   return fs.readFileSync(file);
 }
