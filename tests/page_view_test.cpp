@@ -27,7 +27,7 @@ TEST(PageViewDiagnostics, StandAtTheFieldOfTheParameterLineTheyAreAboutOrInTheLi
       {{K::kAtLine, S::kWarning, "p.txt", 16, 16, "w"},
        Place::kField,
        "p.txt:16: warning: w",
-       "Flags 2, weight 128: warning: w"},
+       "Flags 2 (weight 128): warning: w"},
       // The file as a whole, or a line that is no parameter line.
       {{K::kAtLine, S::kError, "p.txt", 5, 0, "the file holds 3 parameter lines"},
        Place::kList,
@@ -45,7 +45,7 @@ TEST(PageViewDiagnostics, StandAtTheFieldOfTheParameterLineTheyAreAboutOrInTheLi
       {{K::kAtLine, S::kError, "p.txt", 17, 16, "a 17th"},
        Place::kList,
        "p.txt:17: error: a 17th",
-       "Flags 2, weight 128: error: a 17th"},
+       "Flags 2 (weight 128): error: a 17th"},
       {{K::kErrorLine, S::kError, "", 0, 0, "Wrong parameters"},
        Place::kList,
        "error: Wrong parameters",
@@ -113,7 +113,7 @@ TEST(PageViewFields, NameThoseNotYetGivenByTheirLabels) {
             "Not yet given: Destination call, Object name and Suspend time.");
   EXPECT_EQ(NotGivenSentence({3}), "Not yet given: Destination call.");
   EXPECT_EQ(NotGivenSentence({3, 5, 6}),
-            "Not yet given: Destination call; Flags, 1st and Flags, 2nd.");
+            "Not yet given: Destination call, Flags (1st) and Flags (2nd).");
 }
 
 // The name is the call as it is written with its SSID, and follows the

@@ -26,6 +26,8 @@ TEST(ParameterLines, OnlyTheLinesOfASummedFieldHaveAWeight) {
     bool summed = line.field == Field::kFlags || line.field == Field::kFlags2;
     EXPECT_EQ(line.weight != 0, summed) << line.label;
     EXPECT_NE(std::string(line.label), "") << line.label;
+    // Labels are listed with commas between them ("Not yet given: ...").
+    EXPECT_EQ(std::string(line.label).find(','), std::string::npos) << line.label;
   }
   EXPECT_EQ(kParameterLines[13].weight + kParameterLines[14].weight + kParameterLines[15].weight,
             1u + 64u + 128u);

@@ -174,20 +174,9 @@ std::vector<size_t> FieldsNotGiven(const FieldTexts& fields) {
 std::string NotGivenSentence(const std::vector<size_t>& positions) {
   if (positions.empty()) return "";
   std::vector<std::string> labels;
-  bool commas = false;
-  for (size_t position : positions) {
-    labels.emplace_back(kParameterLines[position - 1].label);
-    commas = commas || labels.back().find(',') != std::string::npos;
-  }
-  // Labels that hold commas themselves ("Flags, 1st") are told apart by
-  // semicolons.
-  std::string joined = JoinedWithAnd(labels);
-  if (commas) {
-    joined = labels.front();
-    for (size_t i = 1; i < labels.size(); ++i)
-      joined += (i + 1 == labels.size() ? " and " : "; ") + labels[i];
-  }
-  return "Not yet given: " + joined + ".";
+  for (size_t position : positions) labels.emplace_back(kParameterLines[position - 1].label);
+  // The labels hold no commas, so the list reads plainly.
+  return "Not yet given: " + JoinedWithAnd(labels) + ".";
 }
 
 std::string SuggestedName(const ParameterSet& values, std::string_view extension) {

@@ -95,7 +95,7 @@ struct ParameterLine {
   // (the sum wraps at 256); 0 for a line that sets its field alone.
   unsigned weight;
   const char* subject;  // what it sets, which begins its comment (CommentOf)
-  const char* label;    // the page's label of the field
+  const char* label;    // the page's label of the field; no commas, as the page lists them
 };
 
 extern const ParameterLine kParameterLines[kParameterLineCount];

@@ -57,7 +57,7 @@ describe('the page for a new user', () => {
     // A value typed is a parameter given, but only all sixteen make an image.
     await typeInto(page, '#p1', 'N0CALL');
     assert.equal(await isEnabled(page, '#download-image'), false);
-    assert.match(await text(page, '#result-status'), /^Not yet given: Source SSID; Destination call; /);
+    assert.match(await text(page, '#result-status'), /^Not yet given: Source SSID, Destination call, /);
     assert.deepEqual(errors, []);
     await page.close();
   });

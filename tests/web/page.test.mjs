@@ -87,9 +87,9 @@ describe('the page', () => {
     assert.equal(await text(page, '#full-reasons'), '');
     // The labels come from the tool's table of parameter lines, and say
     // what may be typed; how exactly it is read is there for who asks.
-    assert.equal(await text(page, 'label[for="p5"]'), '5. Flags, 1sta number from 0 to 99');
+    assert.equal(await text(page, 'label[for="p5"]'), '5. Flags (1st)a number from 0 to 99');
     assert.equal(await text(page, 'label[for="p16"] .rule'), 'a digit from 0 to 9');
-    assert.match(await text(page, '#rules-list'), /16\. Flags 2, weight 128first character, a digit, weighted 128/);
+    assert.match(await text(page, '#rules-list'), /16\. Flags 2 \(weight 128\)first character, a digit, weighted 128/);
 
     await typeInto(page, '#p1', 'N0CALLXY');
     await typeInto(page, '#p11', '300');

@@ -34,13 +34,13 @@ describe('the new image', () => {
     await typeInto(page, '#p1', 'DL1ABC');
     await typeInto(page, '#p2', '7');
     assert.match(await text(page, '#result-status'),
-      /^Not yet given: Destination call; Destination SSID; Flags, 1st; .*; Suspend time; Message to call; Object name; .* and Flags 2, weight 128\.$/);
+      /^Not yet given: Destination call, Destination SSID, Flags \(1st\), .*, Suspend time, Message to call, Object name, .* and Flags 2 \(weight 128\)\.$/);
     assert.equal(await isEnabled(page, '#download-image'), false);
     assert.equal(await isEnabled(page, '#download-parameters'), false);
     assert.equal(await page.$eval('#leave-empty', (button) => button.hidden), false);
     // A field of blanks is not given either.
     await typeInto(page, '#p3', '   ');
-    assert.match(await text(page, '#result-status'), /^Not yet given: Destination call; /);
+    assert.match(await text(page, '#result-status'), /^Not yet given: Destination call, Destination SSID, /);
 
     // Left empty on purpose: the image the command line writes from a
     // parameter file with those lines empty.
