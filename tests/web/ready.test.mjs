@@ -66,8 +66,10 @@ describe('the new image', () => {
 
   test('is not offered with a value the device cannot use, which is marked at its field', async () => {
     const { page, errors } = await withExample();
+    // A call cut at 6 or an SSID read as 00 would name another station:
+    // they are not read as typed, and block as well.
     const blocking = [['#p2', '16'], ['#p2', 'x'], ['#p4', '150'], ['#p11', 'ten'], ['#p11', '300'],
-      ['#p14', 'A'], ['#p1', 'N0/CAL'], ['#p3', 'APRS-1']];
+      ['#p14', 'A'], ['#p1', 'N0/CAL'], ['#p3', 'APRS-1'], ['#p1', 'N0CALLXY'], ['#p2', '007']];
     for (const [field, typed] of blocking) {
       const was = await value(page, field);
       await typeInto(page, field, typed);
