@@ -59,8 +59,9 @@ set(VOLD_KRT_MAINTAINER "vold_krt developers <vold-krt@example.org>" CACHE STRIN
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
                ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 
-# The licence as a machine-readable Debian copyright file: its text,
-# indented by one space, with an empty line written as " .".
+# The licences as a machine-readable Debian copyright file: the tool's and
+# that of fflate, which the page holds, are both Expat, whose text is
+# written once, indented by one space, with an empty line written as " .".
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE VOLD_KRT_LICENSE)
 string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" VOLD_KRT_LICENSE
        "${VOLD_KRT_LICENSE}")
@@ -73,6 +74,13 @@ Upstream-Name: vold_krt
 
 Files: *
 Copyright: 2026 vold_krt developers
+License: Expat
+
+Files: web/third_party/fflate/*
+Copyright: 2026 Arjun Barrett
+License: Expat
+Comment: fflate 0.8.4, the zip writer that the browser page holds
+
 License: Expat
 ${VOLD_KRT_LICENSE}
 ")

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "in_folder.h"
 #include "params/parameter_writer.h"
 #include "test_support.h"
 #include "web/page_view.h"
@@ -11,17 +12,7 @@
 namespace vold::web {
 namespace {
 
-// Runs `body` with the current folder set to a new empty one.
-class InFolder : public testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path);
-  }
-  void TearDown() override { std::filesystem::current_path(old_); }
-  test::TempDir dir_;
-  std::filesystem::path old_;
-};
+using test::InFolder;
 
 using WebSession = InFolder;
 

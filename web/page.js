@@ -264,6 +264,10 @@
     const result = makeImage(pass);
     showDiagnostics(result ? result.diagnostics : state.image && !state.image.look.accepted ? [] : checked);
     byId('image-parameters-hint').hidden = state.image !== null;
+    // The table of many devices takes the same image and parameter file.
+    pageDevices.pass({ image: state.image, parameterName,
+                       parameterBytes: state.parameterFile ? state.parameterFile.bytes
+                         : state.parametersGiven ? made.file : null });
     keep();
     // Counts the passes, so that a test can wait for the one it caused, and
     // says how long a loaded file took to be shown, for measurements.
@@ -395,6 +399,7 @@
   function start() {
     tool.start();
     labelFields();
+    pageDevices.start(updateSoon);
     restore();
     byId('image-file').addEventListener('change', (event) => {
       if (event.target.files[0]) takeFile(event.target.files[0], 'image');
@@ -417,7 +422,7 @@
       state.leaveEmpty = true;
       updateOrSay();
     });
-    for (const link of [byId('download-image'), byId('download-parameters')]) {
+    for (const link of document.querySelectorAll('a.button')) {
       link.addEventListener('click', (event) => {
         if (link.getAttribute('aria-disabled') === 'true') event.preventDefault();
       });

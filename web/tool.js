@@ -88,10 +88,9 @@ const voldTool = (function () {
     return JSON.parse(outputText(slots.diagnostics) || '[]');
   }
 
-  // Runs the tool as `vold_krt ARGUMENTS...` would run. With `fieldsMadeIt`,
-  // the parameter file is the one the fields made.
-  function run(argumentList, fieldsMadeIt) {
-    const parts = argumentList.map((argument) => utf8.encode(argument));
+  // Texts into the arguments slot, each ended by a byte 0.
+  function putJoined(texts) {
+    const parts = texts.map((text) => utf8.encode(text));
     const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length + 1, 0));
     let at = 0;
     for (const part of parts) {
@@ -99,6 +98,12 @@ const voldTool = (function () {
       at += part.length + 1;
     }
     put(slots.arguments, joined);
+  }
+
+  // Runs the tool as `vold_krt ARGUMENTS...` would run. With `fieldsMadeIt`,
+  // the parameter file is the one the fields made.
+  function run(argumentList, fieldsMadeIt) {
+    putJoined(argumentList);
     const status = _vold_web_run(fieldsMadeIt ? 1 : 0);
     return { status, output: output(slots.main), reasons: output(slots.reasons),
              targetName: output(slots.targetName), diagnostics: diagnostics() };
@@ -168,7 +173,48 @@ const voldTool = (function () {
     return diagnostics();
   }
 
-  return { start, latin1Text, textOf, storeFile, loadFile, removeAllFiles, run, runValues,
+  // ---- The table of devices (page_devices.h) ----
+
+  // Texts each ended by a byte 0 in output slot `slot`.
+  function outputTexts(slot) {
+    return outputText(slot).split('\0').slice(0, -1);
+  }
+
+  // The columns a table may have, Target first, and the first parameter
+  // line of each, which a cell's diagnostic names: { names, lines }.
+  function deviceColumns() {
+    _vold_web_device_columns();
+    return { names: outputTexts(slots.main), lines: JSON.parse(outputText(slots.fields)) };
+  }
+
+  // Writes the records of cells (the header first) as the CSV file `name`;
+  // gives its bytes and the line each row begins on.
+  function devicesCsv(name, records) {
+    putJoined(records.flat());
+    putText(slots.name, name);
+    _vold_web_devices_csv(records[0].length);
+    return { csv: output(slots.main), rowLines: JSON.parse(outputText(slots.fields)) };
+  }
+
+  // The cells of the table file `name`: { records, faults, notOpened }.
+  function readDevices(name) {
+    putText(slots.name, name);
+    const notOpened = _vold_web_read_devices() !== 0;
+    const cells = outputTexts(slots.main);
+    const records = JSON.parse(outputText(slots.fields)).map((count) => cells.splice(0, count));
+    return { records, faults: outputTexts(slots.reasons), notOpened };
+  }
+
+  // The row after the last of `records` (the header first), its other
+  // values from the parameter file `parameterName`: { cells, noSsidLeft }.
+  function nextDevice(records, parameterName) {
+    putJoined(records.flat());
+    putText(slots.name, parameterName);
+    const noSsidLeft = _vold_web_next_device(records[0].length) === 1;
+    return { cells: outputTexts(slots.main), noSsidLeft };
+  }
+
+  return { deviceColumns, devicesCsv, readDevices, nextDevice, start, latin1Text, textOf, storeFile, loadFile, removeAllFiles, run, runValues,
            differences, downloadName, fieldTexts, readFields, makeParameterFile, lookAtFile,
            check };
 })();

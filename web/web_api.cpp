@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "params/device_table.h"
 #include "params/parameter_lines.h"
 #include "params/parameter_listing.h"
 #include "params/parameter_writer.h"
+#include "web/page_devices.h"
 #include "web/page_view.h"
 #include "web/web_session.h"
 
@@ -81,6 +83,25 @@ std::string FieldsJson(const FieldTexts& fields, const vold::ParameterSet& value
   json += ",\"parameterName\":";
   vold::web::AppendJsonString(json, vold::web::SuggestedName(values, ".txt"));
   return json + "}";
+}
+
+// The records of cells in kArgumentsSlot, each cell ended by a byte 0,
+// `columns` cells to a record.
+vold::web::CsvCells RecordsFromInputs(int columns) {
+  std::vector<std::string> cells = vold::web::SplitArguments(inputs[kArgumentsSlot]);
+  vold::web::CsvCells records;
+  for (size_t i = 0; columns > 0 && i < cells.size(); ++i) {
+    if (i % static_cast<size_t>(columns) == 0) records.emplace_back();
+    records.back().push_back(std::move(cells[i]));
+  }
+  return records;
+}
+
+// Cells, each ended by a byte 0, as the script reads them back.
+std::string JoinedCells(const std::vector<std::string>& cells) {
+  std::string joined;
+  for (const std::string& cell : cells) joined.append(cell).push_back('\0');
+  return joined;
 }
 
 }  // namespace
@@ -279,6 +300,72 @@ EMSCRIPTEN_KEEPALIVE int vold_web_check(int fields_made_it) {
   outputs[kDiagnosticsOutput] =
       vold::web::DiagnosticsJson(run.diagnostics, fields_made_it ? name : "");
   return run.status;
+}
+
+// The columns of a table of devices, as the header writes them, Target
+// first, each ended by a byte 0, into kMainOutput; and the first parameter
+// line of each (0 for Target), which a cell's diagnostic names, as a JSON
+// array into kFieldsOutput.
+EMSCRIPTEN_KEEPALIVE void vold_web_device_columns() {
+  ClearOutputs();
+  outputs[kMainOutput] = JoinedCells(vold::TableHeader());
+  std::string& lines = outputs[kFieldsOutput];
+  lines = "[0";
+  for (const vold::ParameterField& field : vold::kParameterFields)
+    lines += "," + std::to_string(vold::LinesOf(field.field).data() - vold::kParameterLines + 1);
+  lines += ']';
+}
+
+// Writes the table of devices the records in kArgumentsSlot make
+// (RecordsFromInputs) as the CSV file named in kNameSlot, and into
+// kMainOutput; the line each row begins on, as a JSON array, into
+// kFieldsOutput.
+EMSCRIPTEN_KEEPALIVE void vold_web_devices_csv(int columns) {
+  ClearOutputs();
+  std::vector<size_t> row_lines;
+  outputs[kMainOutput] = vold::web::DevicesCsv(RecordsFromInputs(columns), row_lines);
+  vold::web::StoreFile(inputs[kNameSlot], outputs[kMainOutput]);
+  std::string& json = outputs[kFieldsOutput];
+  json = "[";
+  for (size_t line : row_lines)
+    json.append(json.size() > 1 ? "," : "").append(std::to_string(line));
+  json += ']';
+}
+
+// The cells of the table file named in kNameSlot (DevicesOfFile), each
+// ended by a byte 0, into kMainOutput, and how many each record has, as a
+// JSON array, into kFieldsOutput; the lines it cannot read, each ended by
+// a byte 0, into kReasonsOutput. Gives -1 when it cannot be opened, else 0.
+EMSCRIPTEN_KEEPALIVE int vold_web_read_devices() {
+  ClearOutputs();
+  vold::web::CsvCells records;
+  std::vector<std::string> faults;
+  bool opened = vold::web::DevicesOfFile(inputs[kNameSlot], records, faults);
+  std::string& counts = outputs[kFieldsOutput];
+  counts = "[";
+  for (const std::vector<std::string>& record : records) {
+    outputs[kMainOutput] += JoinedCells(record);
+    counts.append(counts.size() > 1 ? "," : "").append(std::to_string(record.size()));
+  }
+  counts += ']';
+  outputs[kReasonsOutput] = JoinedCells(faults);
+  return opened ? 0 : -1;
+}
+
+// The row "Add a device" adds (NextDevice) after the records in
+// kArgumentsSlot (the header, then the last row, if any), its other values
+// from the parameter file named in kNameSlot; its cells, each ended by a
+// byte 0, into kMainOutput. Gives 1 when no SSID is left for it, else 0.
+EMSCRIPTEN_KEEPALIVE int vold_web_next_device(int columns) {
+  ClearOutputs();
+  vold::web::CsvCells records = RecordsFromInputs(columns);
+  ParameterLines lines;
+  vold::web::FindParameterLines(inputs[kNameSlot], lines);
+  bool no_ssid_left = false;
+  std::vector<std::string> last = records.size() > 1 ? records.back() : std::vector<std::string>{};
+  outputs[kMainOutput] = JoinedCells(vold::web::NextDevice(
+      records.empty() ? std::vector<std::string>{} : records[0], last, lines.values, no_ssid_left));
+  return no_ssid_left ? 1 : 0;
 }
 
 }  // extern "C"

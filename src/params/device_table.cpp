@@ -274,10 +274,8 @@ bool ReadRow(std::string_view name, const CsvRecord& record, const std::vector<i
 // A line of a table keeps at most this many bytes; a longer one is refused.
 constexpr size_t kTableLineLimit = 64 << 10;
 
-// The table as read: its lines, decoded from UTF-16 when it is UTF-16 and
-// without a UTF-8 byte order mark. False, with the reason given, when it
-// cannot be opened; `good` false when a line cannot be read, each with its
-// reason.
+}  // namespace
+
 bool ReadTableLines(DiagnosticSink* sink, const TextLine& name, std::vector<std::string>& lines,
                     platform::FileIdentity& identity, bool& good) {
   TextReader reader;
@@ -307,7 +305,11 @@ bool ReadTableLines(DiagnosticSink* sink, const TextLine& name, std::vector<std:
   return true;
 }
 
-}  // namespace
+std::string ColumnNamed(std::string_view cell) {
+  for (const std::string& column : KnownColumns())
+    if (NormalName(column) == NormalName(cell)) return column;
+  return "";
+}
 
 bool DecodeCell(std::string_view cell, bool upper, std::string& bytes) {
   bytes.clear();

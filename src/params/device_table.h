@@ -74,6 +74,17 @@ enum class TableRead { kNotOpened, kWithErrors, kGood };
 TableRead ReadTableFile(DiagnosticSink* sink, const TextLine& name, DeviceTable& table,
                         platform::FileIdentity& identity);
 
+// The lines of the table file `name`, decoded from UTF-16 when it is UTF-16
+// and without a UTF-8 byte order mark, as ReadTableFile reads them. False,
+// with the reason given, when it cannot be opened; `good` false when a line
+// cannot be read, each with its reason.
+bool ReadTableLines(DiagnosticSink* sink, const TextLine& name, std::vector<std::string>& lines,
+                    platform::FileIdentity& identity, bool& good);
+
+// The column a header cell names, as the header writes it ("Target",
+// "SourceCall", ...); "" for none.
+std::string ColumnNamed(std::string_view cell);
+
 // The parameters of `row`: the fields the table gives, the others from
 // `defaults`.
 ParameterSet RowParameters(const DeviceTable& table, const DeviceRow& row,

@@ -36,9 +36,9 @@ constexpr CommandWords kCommands[] = {
     {"--check", 1, 0, "", "", "--check reads a parameter file", true},
     {"--extract", 2, 2, "the parameter file to write; it is the name after the image",
      "--extract reads an image", "", true},
-#ifndef __EMSCRIPTEN__  // the page, which must stay small, has no batch commands
     {"--batch", 3, 0, "", "the source image comes after the table",
      "the parameter file comes after the source image", false},
+#ifndef __EMSCRIPTEN__  // the page, which must stay small, has no --table
     {"--table", 1000, 0, "", "--table reads images", "", true},  // any number of images
 #endif
     {"--help", 0, 0, "", "", "", false},

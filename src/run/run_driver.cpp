@@ -22,12 +22,13 @@ namespace {
 // What the first argument asks for.
 enum class Command { kPatch, kHelp, kVersion, kInspect, kCheck, kExtract, kBatch, kTable };
 
-// The browser page is one file that must stay small: the batch commands
-// stay out of it until it has a table of devices of its own to run them.
+// The browser page is one file that must stay small: it runs batches for
+// its table of devices, and has no use for --table, which reads images
+// back into a table on standard output.
 #ifdef __EMSCRIPTEN__
-constexpr bool kBatchCommands = false;
+constexpr bool kTableCommand = false;
 #else
-constexpr bool kBatchCommands = true;
+constexpr bool kTableCommand = true;
 #endif
 
 // "/?" cannot name a Windows file, so there it asks for help; elsewhere it
@@ -41,8 +42,8 @@ Command CommandOf(const CommandLine& line, platform::CommandLineStyle style) {
   if (first == "--inspect") return Command::kInspect;
   if (first == "--check") return Command::kCheck;
   if (first == "--extract") return Command::kExtract;
-  if (kBatchCommands && first == "--batch") return Command::kBatch;
-  if (kBatchCommands && first == "--table") return Command::kTable;
+  if (first == "--batch") return Command::kBatch;
+  if (kTableCommand && first == "--table") return Command::kTable;
   return Command::kPatch;
 }
 
@@ -210,10 +211,10 @@ int RunDriver(const std::vector<std::string>& arguments, DiagnosticSink& sink,
         status = RunExtract(line, sink);
         break;
       case Command::kBatch:
-        if (kBatchCommands) status = RunBatch(line, sink);
+        status = RunBatch(line, sink);
         break;
       case Command::kTable:
-        if (kBatchCommands) status = RunTable(line, sink);
+        if (kTableCommand) status = RunTable(line, sink);
         break;
     }
   } catch (const RuntimeFailure& failure) {

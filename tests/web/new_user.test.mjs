@@ -7,24 +7,12 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import {
-  andWait, asShown, download, examples, exampleImage, exampleOptions, isEnabled, load, openPage,
+  andWait, asShown, axeViolations, download, examples, exampleImage, exampleOptions, isEnabled, load, openPage,
   runTool, screenshots, text, typeInto, useBrowser, value, writeFixture,
 } from './support.mjs';
 
 useBrowser();
-
-const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-// The violations axe-core finds in the page as it is now.
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe !== 'undefined')))
-    await page.addScriptTag({ content: axeSource });
-  const results = await page.evaluate(() => window.axe.run(document));
-  return results.violations.map((violation) =>
-    `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
-}
 
 async function listItems(page, selector) {
   return page.$$eval(`${selector} li`, (items) => items.map((item) => item.textContent));

@@ -16,9 +16,12 @@ useBrowser();
 // ---- Tests ----
 
 describe('the page', () => {
-  test('is one file of at most 300 KB that fetches nothing', () => {
+  // 400 KB, not the 300 KB it had before, so that the page can offer the
+  // table of many devices: the batch that writes their images and the zip
+  // writer (fflate) that gives them as one file.
+  test('is one file of at most 400 KB (raised from 300 KB for the devices table) that fetches nothing', () => {
     const html = fs.readFileSync(pagePath, 'latin1');
-    assert.ok(html.length <= 300 * 1024, `the page has ${html.length} bytes`);
+    assert.ok(html.length <= 400 * 1024, `the page has ${html.length} bytes`);
     assert.doesNotMatch(html, /<(script|link|img)[^>]+(src|href)=["']?(https?:)?\/\//i);
   });
 

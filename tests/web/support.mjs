@@ -9,6 +9,7 @@ import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -228,4 +229,15 @@ export function largeImage(size) {
     extra.push(record(0, offset & 0xffff, data));
   }
   return Buffer.from(lines.slice(0, end).concat(extra, lines.slice(end)).join('\r\n'), 'latin1');
+}
+
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// The violations axe-core finds in the page as it is now.
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe !== 'undefined')))
+    await page.addScriptTag({ content: axeSource });
+  const results = await page.evaluate(() => window.axe.run(document));
+  return results.violations.map((violation) =>
+    `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
 }
