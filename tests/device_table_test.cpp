@@ -138,6 +138,11 @@ TEST(ReadTableFile, TakesTheSsidFromCallDashNUnlessAColumnGivesAnother) {
   EXPECT_EQ(outcome.table.rows[1].values.DestinationCall, "AP-1  ");
   EXPECT_TRUE(outcome.table.columns[size_t(Field::kSourceCall)]);
   EXPECT_FALSE(outcome.table.columns[size_t(Field::kSourceSsid)]);
+  // The row's parameters take that SSID, not the parameter file's.
+  ParameterSet defaults;
+  defaults.SourceSsid = 9;
+  EXPECT_EQ(RowParameters(outcome.table, outcome.table.rows[0], defaults).SourceSsid, 7);
+  EXPECT_EQ(RowParameters(outcome.table, outcome.table.rows[1], defaults).SourceSsid, 12);
 }
 
 // The diagnostics of one row under a header with every column.

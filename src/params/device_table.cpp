@@ -256,6 +256,7 @@ bool ReadRow(std::string_view name, const CsvRecord& record, const std::vector<i
       if (!column_of[i]) {
         number = static_cast<uint8_t>(*ssid_from_call[i]);
         SetFieldBytes(row.values, field, std::string(1, static_cast<char>(number)));
+        row.given[i] = true;
         if (std::string above = SsidAboveLimit(number); !above.empty())
           warn(c, record.cells[c], "gives an SSID that " + above);
       } else if (read && number != *ssid_from_call[i]) {
@@ -412,7 +413,8 @@ ParameterSet RowParameters(const DeviceTable& table, const DeviceRow& row,
                            const ParameterSet& defaults) {
   ParameterSet parameters = defaults;
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (table.columns[i]) SetFieldBytes(parameters, FieldAt(i), FieldBytes(row.values, FieldAt(i)));
+    if (table.columns[i] || row.given[i])
+      SetFieldBytes(parameters, FieldAt(i), FieldBytes(row.values, FieldAt(i)));
   return parameters;
 }
 

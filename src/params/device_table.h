@@ -51,6 +51,9 @@ struct DeviceRow {
   size_t line = 0;  // the line of the table it begins on
   TextLine target;
   ParameterSet values;  // the fields it gives; the others as they start
+  // The fields it gives without a column: an SSID that a call "CALL-N"
+  // gives.
+  FieldsGiven given{};
 };
 
 struct DeviceTable {
@@ -85,8 +88,8 @@ bool ReadTableLines(DiagnosticSink* sink, const TextLine& name, std::vector<std:
 // "SourceCall", ...); "" for none.
 std::string ColumnNamed(std::string_view cell);
 
-// The parameters of `row`: the fields the table gives, the others from
-// `defaults`.
+// The parameters of `row`: the fields the table or the row gives, the
+// others from `defaults`.
 ParameterSet RowParameters(const DeviceTable& table, const DeviceRow& row,
                            const ParameterSet& defaults);
 
