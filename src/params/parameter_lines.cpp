@@ -139,9 +139,13 @@ bool SetFieldBytes(ParameterSet& parameters, Field field, std::string_view bytes
     case FieldKind::kCall:
       (parameters.*member.call).assign(bytes);
       break;
-    case FieldKind::kText:
-      std::copy(bytes.begin(), bytes.end(), (parameters.*member.text).begin());
-      break;
+    case FieldKind::kText: {
+      // Copied a whole array's length, which the check above holds bytes to:
+      // GCC 12 for 32-bit ARM cannot see that bound through the copy of a
+      // string_view and warns of a write past the end.
+      TextBytes& text = parameters.*member.text;
+      std::copy_n(bytes.begin(), text.size(), text.begin());
+    } break;
   }
   return true;
 }

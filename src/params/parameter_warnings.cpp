@@ -101,9 +101,14 @@ void NoteOddBytes(Warning& warning, const TextLine& used, const TextLine& upper,
     return;
   size_t start = limit;
   while (start > 0 && (static_cast<unsigned char>(upper[start]) & 0xC0) == 0x80) --start;
-  warning.steps.push_back("the cut at " + std::to_string(limit) + " bytes splits " +
-                          QuotedAsWritten(upper.substr(start, Utf8SequenceAt(upper, start))) +
-                          ", so the device gets half a character");
+  // Appended to one string: GCC 12 for 32-bit ARM takes "text" + a
+  // temporary for overlapping copies, wrongly.
+  std::string cut = "the cut at ";
+  cut.append(std::to_string(limit));
+  cut.append(" bytes splits ");
+  cut.append(QuotedAsWritten(upper.substr(start, Utf8SequenceAt(upper, start))));
+  cut.append(", so the device gets half a character");
+  warning.steps.push_back(std::move(cut));
 }
 
 constexpr char kAx25CallRule[] =
