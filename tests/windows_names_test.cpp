@@ -111,6 +111,32 @@ TEST(TextOf, TellsNamesWindowsCanBeGivenFromTheOthers) {
   for (const auto& c : cases) EXPECT_EQ(TextOf(c.name), c.text) << c.name;
 }
 
+TEST(NamesStream, FindsAColonOutsideTheDrive) {
+  const struct {
+    const char* path;
+    bool stream;
+  } cases[] = {
+      {"out.hex:stream", true},
+      {"out.hex::$DATA", true},
+      {"Options.txt:x", true},
+      {"sub\\out.hex:", true},
+      {"C:\\work\\out.hex:s", true},
+      {"C:x:y", true},
+      {"\\\\?\\C:\\work\\out.hex::$DATA", true},
+      {"\\\\?\\UNC\\server\\share\\out.hex:s", true},
+      {"\\\\server\\share\\x:y", true},
+      {":x", true},
+      {"out.hex", false},
+      {"C:", false},
+      {"C:x", false},
+      {"d:\\work\\out.hex", false},
+      {"\\\\?\\C:\\work\\out.hex", false},
+      {"//?/z:/work/out.hex", false},
+      {"\\\\.\\C:", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesStream(c.path), c.stream) << c.path;
+}
+
 TEST(IsForbiddenInName, RefusesControlCharactersAndTheNineMarks) {
   std::string refused;
   for (int c = 0; c < 256; ++c)

@@ -154,8 +154,8 @@ std::wstring SystemName(const std::string& name) {
 
 // False for a name the tool refuses before Windows sees it: one that
 // Windows could only be given as another name, a device (any, or only one
-// that waits for ever when `waiting_only`), or a part too long for any
-// file system.
+// that waits for ever when `waiting_only`), a stream of another file, or a
+// part too long for any file system.
 bool AcceptName(const std::string& name, bool waiting_only, Error& error) {
   switch (windows_names::TextOf(name)) {
     case windows_names::NameText::kUtf8:
@@ -169,6 +169,9 @@ bool AcceptName(const std::string& name, bool waiting_only, Error& error) {
   DeviceKind kind = windows_names::DeviceOf(name);
   if (kind == DeviceKind::kWaiting || (kind == DeviceKind::kOther && !waiting_only))
     return Fail(error, "name", OwnFault::kNotRegularFile);
+  if (windows_names::NamesStream(name))
+    return Fail(error, "name", EINVAL,
+                "Windows keeps a name with \":\" as a stream of another file");
   if (windows_names::LongestPart(name) > windows_names::kLongestPart)
     return Fail(error, "name", ENAMETOOLONG, kNameTooLong);
   return true;

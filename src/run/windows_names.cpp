@@ -168,6 +168,12 @@ DeviceKind DeviceOf(std::string_view path) {
   return DeviceOfStem(StemOf(path.substr(LastPartStart(path))));
 }
 
+bool NamesStream(std::string_view path) {
+  if (HasDevicePrefix(path)) path.remove_prefix(4);
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
+  return path.find(':') != std::string_view::npos;
+}
+
 size_t Utf16Length(std::string_view utf8) {
   size_t units = 0;
   for (unsigned char byte : utf8) {

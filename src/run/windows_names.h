@@ -1,10 +1,11 @@
 // The rules Windows has for file names, as plain functions on UTF-8 names:
 // how a name passes between UTF-8 and the UTF-16 that Windows holds it in,
-// which names are devices rather than files, how many UTF-16 units (what
-// Windows counts) a name takes, where the last part of a path begins, and
-// the \\?\ form of a path too long for the plain one. They do no system
-// calls, so they are built and tested on every system; the Windows
-// platform layer is where they are used.
+// which names are devices rather than files, which name a stream of
+// another file, how many UTF-16 units (what Windows counts) a name takes,
+// where the last part of a path begins, and the \\?\ form of a path too
+// long for the plain one. They do no system calls, so they are built and
+// tested on every system; the Windows platform layer is where they are
+// used.
 #ifndef VOLD_KRT_RUN_WINDOWS_NAMES_H_
 #define VOLD_KRT_RUN_WINDOWS_NAMES_H_
 
@@ -53,6 +54,13 @@ DeviceKind DeviceOf(std::string_view path);
 // Whether Windows refuses the byte `c` anywhere in a part of a path: a
 // control character, or one of <>:"|?*.
 bool IsForbiddenInName(unsigned char c);
+
+// Whether `path` names a stream of another file: a ':' in any part of it,
+// which NTFS takes as "file:stream" (and "file::$DATA" as the file's own
+// bytes), and which no file name can hold. The ':' of a drive is no part's:
+// "C:", "C:x" (x in the current folder of drive C), "\\?\C:\" and
+// "\\.\C:" name no stream.
+bool NamesStream(std::string_view path);
 
 // Whether `path` begins "\\.\" or "\\?\" (with either separator), the
 // forms Windows takes without making them a full path first.

@@ -259,6 +259,42 @@ expect_status 0 && expect_output "Reading configuration file Options.txt..." \
 [ -f "$W/x📡.hex" ] || fail "x📡.hex was not written"
 end_row
 
+echo "--- streams: a name with \":\" other than a drive's"
+stream_reason='Windows keeps a name with ":" as a stream of another file'
+for target in out.hex:stream 'out.hex::$DATA'; do
+  begin_row "target $target beside an existing out.hex"
+  old_target "$W/out.hex"
+  run_windows Options.txt VoldPack.hex "$target"
+  expect_status 1 && not_written "$target" && expect_errors "vold_krt: $target: $stream_reason"
+  expect_unchanged
+  end_row
+done
+for parameters in Options.txt:x 'Options.txt::$DATA'; do
+  begin_row "parameter file $parameters"
+  run_windows "$parameters" VoldPack.hex out.hex
+  expect_status 1 && expect_output "** ERROR: No Input file \"$parameters\" found" "Vold_KRT v2.2 end."
+  expect_errors "vold_krt: $parameters: $stream_reason"
+  expect_unchanged
+  end_row
+done
+begin_row "source image VoldPack.hex:x"
+run_windows Options.txt VoldPack.hex:x out.hex
+expect_status 1
+expect_output "Reading configuration file Options.txt..." '** ERROR: No .Hex file "VoldPack.hex:x" found' \
+  '** ERROR: Not able to write Hex file "out.hex"' "Vold_KRT v2.2 end."
+expect_errors "vold_krt: VoldPack.hex:x: $stream_reason" \
+  "vold_krt: out.hex: not written, since the source image was not accepted"
+expect_unchanged
+end_row
+begin_row "target C:x.hex, a name in the current folder of drive C, is written there"
+drive_c=${WINEPREFIX:-$HOME/.wine}/drive_c
+rm -f "$drive_c/vold_krt_row_$$.hex"
+run_windows Options.txt VoldPack.hex "C:vold_krt_row_$$.hex"
+expect_status 0 && expect_unchanged
+[ -f "$drive_c/vold_krt_row_$$.hex" ] || fail "C:vold_krt_row_$$.hex is not in $drive_c"
+rm -f "$drive_c/vold_krt_row_$$.hex"
+end_row
+
 echo "--- long names and paths"
 for length in 243 249 250 255; do
   begin_row "existing target of $length characters"
