@@ -214,6 +214,31 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// A virus scanner, the search indexer or a sync client opens a new file
+// for a moment, without sharing its deletion, as soon as it appears. So
+// where a target in use stops the run, the step is tried again for up to
+// a second, in growing waits, before the run gives up.
+constexpr DWORD kBusyWaitsMs[] = {10, 20, 40, 80, 160, 320, 370};
+
+bool IsBusy(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+// Runs `step` (true on success) until it succeeds, fails for another
+// reason than a file in use, or the waits are over; its last code stays
+// in GetLastError.
+template <typename Step>
+bool TryWhileBusy(Step step) {
+  for (DWORD wait : kBusyWaitsMs) {
+    if (step()) return true;
+    DWORD code = GetLastError();
+    if (!IsBusy(code)) return false;
+    Sleep(wait);
+    SetLastError(code);
+  }
+  return step();
+}
+
 HANDLE HandleOf(int file) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(file));
 }
@@ -339,9 +364,13 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
     return true;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(error, "GetFileAttributes", EISDIR);
-  HANDLE probe = CreateFileW(system_name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = INVALID_HANDLE_VALUE;
+  TryWhileBusy([&] {
+    probe = CreateFileW(system_name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return probe != INVALID_HANDLE_VALUE;
+  });
   if (probe == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -402,8 +431,11 @@ int CreateFileBeside(const std::string& target, std::string& temp_name, Error& e
 }
 
 bool RenameOver(const std::string& temp_name, const std::string& target, Error& error) {
-  if (MoveFileExW(SystemName(temp_name).c_str(), SystemName(target).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  std::wstring from = SystemName(temp_name), to = SystemName(target);
+  if (TryWhileBusy([&] {
+        return MoveFileExW(from.c_str(), to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      }))
     return true;
   DWORD code = GetLastError();
   if (code == ERROR_ACCESS_DENIED) return Fail(error, "MoveFileEx", EACCES, kDeniedOrInUse);

@@ -2,18 +2,19 @@
 // tests/windows/run.sh runs under Wine: opens FILE with the sharing given
 // (0 none, 1 read, 3 read and write, 7 read, write and delete), writes
 // "held" to standard output, and keeps it open until the file RELEASE
-// exists or a minute has passed.
+// exists or MILLISECONDS have passed (a minute when not given).
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: hold_open FILE SHARING RELEASE\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: hold_open FILE SHARING RELEASE [MILLISECONDS]\n");
     return 2;
   }
   DWORD sharing = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+  DWORD hold_ms = argc == 5 ? static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)) : 60000;
   HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -22,10 +23,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("held\n");
   std::fflush(stdout);
-  for (int tick = 0; tick < 1200; ++tick) {
-    if (GetFileAttributesW(argv[3]) != INVALID_FILE_ATTRIBUTES) break;
-    Sleep(50);
-  }
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < hold_ms && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES)
+    Sleep(10);
   CloseHandle(file);
   return 0;
 }

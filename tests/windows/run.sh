@@ -355,9 +355,10 @@ for target in 'out*.hex' 'out?.hex' 'out<1>.hex' 'out|x.hex'; do
 done
 
 echo "--- files another program holds open"
-# hold FILE SHARING: another program holds FILE open in $W until released.
+# hold FILE SHARING [MILLISECONDS]: another program holds FILE open in $W
+# until released, or for MILLISECONDS.
 hold() {
-  (cd "$W" && exec "$wine" "$hold_open" "$1" "$2" release > "$W.held" 2>&1) &
+  (cd "$W" && exec "$wine" "$hold_open" "$1" "$2" release ${3:+"$3"} > "$W.held" 2>&1) &
   holder=$!
   for _ in $(seq 400); do
     grep -q held "$W.held" 2> /dev/null && return 0
@@ -389,6 +390,38 @@ release
 expect_status 1 && not_written out.hex
 expect_errors "vold_krt: out.hex: Permission denied, or the file is in use by another program"
 expect_unchanged
+end_row
+# As a virus scanner or a sync client holds a new file for a moment: the
+# run waits for up to a second for the target to be free.
+begin_row "target held for 300 ms from before the run, without sharing deletion: replaced"
+in_both old_target out.hex
+run_linux Options.txt VoldPack.hex out.hex
+hold out.hex 3 300
+run_windows Options.txt VoldPack.hex out.hex
+release
+same_status && same_output && same_errors && same_files
+end_row
+begin_row "target held for 3 s from before the run, without sharing deletion: refused"
+old_target "$W/out.hex"
+hold out.hex 3 3000
+run_windows Options.txt VoldPack.hex out.hex
+release
+expect_status 1 && not_written out.hex
+expect_errors "vold_krt: out.hex: the file is in use by another program"
+expect_unchanged
+end_row
+begin_row "ten runs at once on one target: each replaces it whole"
+in_both old_target out.hex
+run_linux Options.txt VoldPack.hex out.hex
+for run in $(seq 10); do
+  (cd "$W" && timeout 60 "$wine" "$windows" Options.txt VoldPack.hex out.hex < /dev/null \
+     > "$W.out$run" 2>&1; echo $? > "$W.status$run") &
+done
+wait
+for run in $(seq 10); do
+  [ "$(cat "$W.status$run")" = 0 ] || fail "run $run: status $(cat "$W.status$run")" "$(cat "$W.out$run")"
+done
+same_files
 end_row
 begin_row "parameter file held open without sharing"
 hold Options.txt 0
