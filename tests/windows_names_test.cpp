@@ -47,7 +47,10 @@ TEST(DeviceOf, TellsDevicesFromFilesByTheirLastPart) {
       {"\\\\?\\GLOBALROOT\\Device\\Null", DeviceKind::kOther},
       {"\\\\.\\Z:\\work\\out.hex", DeviceKind::kFile},
       {"\\\\?\\C:\\work\\out.hex", DeviceKind::kFile},
-      {"\\\\?\\C:\\work\\nul.hex", DeviceKind::kOther},
+      {"\\\\?\\C:\\work\\nul.hex", DeviceKind::kReserved},
+      {"\\\\?\\UNC\\server\\share\\AUX", DeviceKind::kReserved},
+      {"\\\\?\\Z:\\NUL", DeviceKind::kReserved},
+      {"\\\\.\\C:\\work\\nul.hex", DeviceKind::kOther},
       {"\\\\?\\UNC\\server\\share\\out.hex", DeviceKind::kFile},
       {"\\\\server\\share\\LPT2", DeviceKind::kWaiting},
   };
@@ -137,6 +140,44 @@ TEST(NamesStream, FindsAColonOutsideTheDrive) {
   for (const auto& c : cases) EXPECT_EQ(NamesStream(c.path), c.stream) << c.path;
 }
 
+TEST(HasUnresolvedDots, FindsDotPartsOnlyInPathsTakenAsTheyStand) {
+  const struct {
+    const char* path;
+    bool unresolved;
+  } cases[] = {
+      {"\\\\?\\Z:\\work\\.\\out.hex", true},
+      {"\\\\?\\Z:\\work\\sub\\..\\out2.hex", true},
+      {"\\\\?\\Z:\\work\\..", true},
+      {"\\\\?\\UNC\\server\\share\\.\\x", true},
+      {"\\\\?\\Z:\\work\\out.hex", false},
+      {"\\\\?\\Z:\\work\\.hex\\..x\\out.", false},
+      {"\\\\.\\Z:\\work\\..\\out.hex", false},  // \\.\ paths are resolved
+      {"work\\..\\out.hex", false},
+      {"..\\out.hex", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasUnresolvedDots(c.path), c.unresolved) << c.path;
+}
+
+TEST(FolderOf, GivesTheFolderOfTheLastPartUpToARoot) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"sub\\out.hex", "sub"},
+      {"out.hex\\", "out.hex"},
+      {"out.hex\\x.hex", "out.hex"},
+      {"a/b\\\\c.hex", "a/b"},
+      {"a\\b", "a"},
+      {"out.hex", ""},
+      {"C:\\out.hex", ""},
+      {"C:out.hex", ""},
+      {"\\out.hex", ""},
+      {"\\\\?\\C:\\out.hex", ""},
+      {"\\\\?\\C:\\work\\out.hex", "\\\\?\\C:\\work"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+}
+
 TEST(IsForbiddenInName, RefusesControlCharactersAndTheNineMarks) {
   std::string refused;
   for (int c = 0; c < 256; ++c)
@@ -168,14 +209,22 @@ TEST(LastPartStart, FindsTheNameAfterFoldersAndDrive) {
   EXPECT_EQ(LastPartStart("D:\\"), 3u);
 }
 
-TEST(PrefixWithinUnits, NeverEndsInsideACharacter) {
-  const std::string dish = "\xF0\x9F\x93\xA1";  // two units
-  EXPECT_EQ(PrefixWithinUnits("abc", 5), 3u);
-  EXPECT_EQ(PrefixWithinUnits("abc", 2), 2u);
-  EXPECT_EQ(PrefixWithinUnits("a" + dish, 2), 1u);
-  EXPECT_EQ(PrefixWithinUnits("a" + dish, 3), 5u);
-  EXPECT_EQ(PrefixWithinUnits("\xC3\x9C\xC3\x9C", 1), 2u);
-  EXPECT_EQ(PrefixWithinUnits("", 3), 0u);
+TEST(PrefixWithin, CountsBytesAndNeverEndsInsideACharacter) {
+  const std::string dish = "\xF0\x9F\x93\xA1";  // two units, four bytes
+  EXPECT_EQ(PrefixWithin("abc", 5), 3u);
+  EXPECT_EQ(PrefixWithin("abc", 2), 2u);
+  EXPECT_EQ(PrefixWithin("a" + dish, 2), 1u);
+  EXPECT_EQ(PrefixWithin("a" + dish, 4), 1u);
+  EXPECT_EQ(PrefixWithin("a" + dish, 5), 5u);
+  EXPECT_EQ(PrefixWithin("\xC3\x9C\xC3\x9C", 1), 0u);
+  EXPECT_EQ(PrefixWithin("\xC3\x9C\xC3\x9C", 3), 2u);
+  EXPECT_EQ(PrefixWithin("", 3), 0u);
+  // 120 Cyrillic letters and ".hex", 244 bytes: 242 bytes are kept, which
+  // both Windows (in units) and Linux (in bytes) take with ".tmp.XXXXXXXX".
+  std::string cyrillic;
+  for (int i = 0; i < 120; ++i) cyrillic += "\xD0\x96";
+  EXPECT_EQ(PrefixWithin(cyrillic + ".hex", 242), 242u);
+  EXPECT_EQ(PrefixWithin(cyrillic, 239), 238u);
 }
 
 TEST(ExtendedForm, PrefixesDrivePathsAndSharesOnly) {

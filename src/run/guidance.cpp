@@ -100,8 +100,10 @@ bool AsksForListing(const std::string& argument) {
   return argument == "-v" || argument == "--verbose" || argument == "--list" || argument == "/V";
 }
 
-// True only when nothing of that name exists: a directory, a FIFO or a file
-// the user may not read is there all the same. Nothing waits for a writer.
+// True only when nothing of that name exists, or can (EINVAL: Windows
+// takes no "?" in a name, so "-?" names nothing there): a directory, a FIFO
+// or a file the user may not read is there all the same. Nothing waits for
+// a writer.
 bool NamesNothing(const std::string& name) {
   platform::Error error;
   int file = platform::OpenFileForReading(name, true, error);
@@ -109,7 +111,7 @@ bool NamesNothing(const std::string& name) {
     platform::CloseFile(file, error);
     return false;
   }
-  return error.number == ENOENT;
+  return error.number == ENOENT || error.number == EINVAL;
 }
 
 // Reports the hint `pattern`, in which each "@" stands for the next of

@@ -154,8 +154,9 @@ std::wstring SystemName(const std::string& name) {
 
 // False for a name the tool refuses before Windows sees it: one that
 // Windows could only be given as another name, a device (any, or only one
-// that waits for ever when `waiting_only`), a stream of another file, or a
-// part too long for any file system.
+// that waits for ever when `waiting_only`), a file that only a \\?\ path
+// can name, a \\?\ path that Windows would take "." or ".." in as names,
+// a stream of another file, or a part too long for any file system.
 bool AcceptName(const std::string& name, bool waiting_only, Error& error) {
   switch (windows_names::TextOf(name)) {
     case windows_names::NameText::kUtf8:
@@ -169,11 +170,68 @@ bool AcceptName(const std::string& name, bool waiting_only, Error& error) {
   DeviceKind kind = windows_names::DeviceOf(name);
   if (kind == DeviceKind::kWaiting || (kind == DeviceKind::kOther && !waiting_only))
     return Fail(error, "name", OwnFault::kNotRegularFile);
+  if (kind == DeviceKind::kReserved && !waiting_only)
+    return Fail(error, "name", EINVAL,
+                "a name Windows keeps for a device; other programs could not open the file");
+  if (windows_names::HasUnresolvedDots(name))
+    return Fail(error, "name", EINVAL,
+                "a \\\\?\\ path is given to Windows as it stands, where \".\" and \"..\" name "
+                "no folder");
   if (windows_names::NamesStream(name))
     return Fail(error, "name", EINVAL,
                 "Windows keeps a name with \":\" as a stream of another file");
   if (windows_names::LongestPart(name) > windows_names::kLongestPart)
     return Fail(error, "name", ENAMETOOLONG, kNameTooLong);
+  return true;
+}
+
+// The code of a failure on `name` that says what happened where Windows's
+// own code says less: ERROR_DIRECTORY where nothing was found because a
+// folder on the way is a file (Linux says "Not a directory" there), and
+// ERROR_FILENAME_EXCED_RANGE where Wine gives a path longer than Linux
+// takes (4,096 bytes) as a general failure, a code that Windows gives for
+// a failing device and never for a name.
+DWORD CodeFor(const std::string& name, DWORD code) {
+  if (code == ERROR_GEN_FAILURE && SystemName(name).size() > windows_names::kLongestPlainPath)
+    return ERROR_FILENAME_EXCED_RANGE;
+  if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return code;
+  for (std::string_view folder = windows_names::FolderOf(name); !folder.empty();
+       folder = windows_names::FolderOf(folder)) {
+    DWORD attributes = GetFileAttributesW(SystemName(std::string(folder)).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? code : ERROR_DIRECTORY;
+  }
+  return code;
+}
+
+// Whether `system_name` is itself a symbolic link or a junction, by its
+// reparse tag, wherever it leads: the attributes alone also mark other
+// reparse points, such as a file a sync client keeps in the cloud.
+bool IsLink(const std::wstring& system_name) {
+  HANDLE link =
+      CreateFileW(system_name.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  bool is_link =
+      GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+  CloseHandle(link);
+  return is_link;
+}
+
+// False where the process may not write the existing file `system_name`,
+// which the tool refuses to replace, as cp does, though its folder would
+// let it (Wine lets the owner of a folder replace a file that root owns).
+// Another program that holds the file is no such refusal.
+bool MayWrite(const std::wstring& system_name) {
+  HANDLE file = CreateFileW(system_name.c_str(), FILE_WRITE_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_ACCESS_DENIED;
+  CloseHandle(file);
   return true;
 }
 
@@ -285,7 +343,8 @@ int OpenFileForReading(const std::string& name, bool without_waiting, Error& err
   HANDLE handle = CreateFileW(system_name.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError(error, "CreateFile"), kNoFile;
+  if (handle == INVALID_HANDLE_VALUE)
+    return FailWithCode(error, "CreateFile", CodeFor(name, GetLastError())), kNoFile;
   int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (file < 0) {
     CloseHandle(handle);
@@ -357,11 +416,17 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
   std::wstring system_name = SystemName(target);
   DWORD attributes = GetFileAttributesW(system_name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD code = GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
-      return FailWithCode(error, "GetFileAttributes", code);
-    resolved = target;  // a new file, or a folder that CreateFileBeside reports missing
-    return true;
+    DWORD code = CodeFor(target, GetLastError());
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      // Wine follows a link here, and gives a dangling one as no file.
+      if (IsLink(system_name)) return Fail(error, "CreateFile", OwnFault::kDanglingLink);
+      resolved = target;  // a new file, or a folder that CreateFileBeside reports missing
+      return true;
+    }
+    // Wine gives no attributes for a device or a FIFO that a link leads
+    // to; the probe tells what it is.
+    if (code != ERROR_INVALID_PARAMETER) return FailWithCode(error, "GetFileAttributes", code);
+    attributes = 0;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(error, "GetFileAttributes", EISDIR);
   HANDLE probe = INVALID_HANDLE_VALUE;
@@ -373,8 +438,7 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
   });
   if (probe == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
-    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (link && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
+    if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) && IsLink(system_name))
       return Fail(error, "CreateFile", OwnFault::kDanglingLink);
     return FailWithCode(error, "CreateFile", code);
   }
@@ -390,6 +454,8 @@ bool ResolveTarget(const std::string& target, std::string& resolved, Error& erro
     // Windows refuses to replace it, for an administrator too; Wine would
     // replace it, so it is refused here on both.
     ok = Fail(error, "GetFileInformationByHandle", EACCES, kPermissionDenied);
+  } else if (!MayWrite(system_name)) {
+    ok = Fail(error, "CreateFile", EACCES, kPermissionDenied);
   } else {
     // The file itself, wherever links lead: Wine shows a link only here.
     std::string final_path = FinalPathOf(probe);
@@ -403,10 +469,11 @@ int CreateFileBeside(const std::string& target, std::string& temp_name, Error& e
   static const char kSuffix[] = ".tmp.XXXXXXXX";
   constexpr size_t kSuffixLength = sizeof kSuffix - 1;
   // The target's own name is shortened to leave room for the suffix, so
-  // that the temporary name is one that Windows takes.
+  // that the temporary name is one that Windows takes (255 UTF-16 units)
+  // and that Linux takes under Wine too (255 bytes).
   size_t base = windows_names::LastPartStart(target);
-  size_t keep = windows_names::PrefixWithinUnits(std::string_view(target).substr(base),
-                                                 windows_names::kLongestPart - kSuffixLength);
+  size_t keep = windows_names::PrefixWithin(std::string_view(target).substr(base),
+                                            windows_names::kLongestPart - kSuffixLength);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = target.substr(0, base + keep) + ".tmp." + RandomSuffix();
     std::wstring system_name = SystemName(name);

@@ -153,6 +153,7 @@ bool HasDevicePrefix(std::string_view path) {
 
 DeviceKind DeviceOf(std::string_view path) {
   if (HasDevicePrefix(path)) {
+    bool extended = path[2] == '?';
     std::string_view rest = path.substr(4);
     bool on_drive = rest.size() >= 3 && IsDriveLetter(rest[0]) && rest[1] == ':' &&
                     IsSeparator(rest[2]) && rest.size() > 3;
@@ -164,8 +165,29 @@ DeviceKind DeviceOf(std::string_view path) {
       DeviceKind kind = DeviceOfStem(StemOf(first));
       return kind == DeviceKind::kWaiting ? kind : DeviceKind::kOther;
     }
+    if (extended && DeviceOfStem(StemOf(path.substr(LastPartStart(path)))) != DeviceKind::kFile)
+      return DeviceKind::kReserved;
   }
   return DeviceOfStem(StemOf(path.substr(LastPartStart(path))));
+}
+
+bool HasUnresolvedDots(std::string_view path) {
+  if (!HasDevicePrefix(path) || path[2] != '?') return false;
+  path.remove_prefix(4);
+  while (!path.empty()) {
+    size_t end = std::min(path.find('\\'), path.size());
+    std::string_view part = path.substr(0, end);
+    if (part == "." || part == "..") return true;
+    path.remove_prefix(end == path.size() ? end : end + 1);
+  }
+  return false;
+}
+
+std::string_view FolderOf(std::string_view path) {
+  std::string_view folder = path.substr(0, LastPartStart(path));
+  while (!folder.empty() && IsSeparator(folder.back())) folder.remove_suffix(1);
+  if (!folder.empty() && folder.back() == ':') return {};
+  return folder;
 }
 
 bool NamesStream(std::string_view path) {
@@ -199,15 +221,10 @@ size_t LastPartStart(std::string_view path) {
   return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':' ? 2 : 0;
 }
 
-size_t PrefixWithinUnits(std::string_view text, size_t units) {
-  size_t taken = 0, end = 0;
-  while (end < text.size()) {
-    size_t next = end + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-    taken += Utf16Length(text.substr(end, next - end));
-    if (taken > units) break;
-    end = next;
-  }
+size_t PrefixWithin(std::string_view text, size_t most) {
+  if (text.size() <= most) return text.size();
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return end;
 }
 

@@ -39,16 +39,20 @@ enum class NameText {
 NameText TextOf(std::string_view name);
 
 enum class DeviceKind {
-  kFile,     // a name of a file (or of nothing yet)
-  kWaiting,  // a serial or printer port (AUX, PRN, COMn, LPTn): reading it waits for ever
-  kOther,    // any other device: NUL, CON, CONIN$, CONOUT$, or a \\.\ path to no drive
+  kFile,      // a name of a file (or of nothing yet)
+  kWaiting,   // a serial or printer port (AUX, PRN, COMn, LPTn): reading it waits for ever
+  kOther,     // any other device: NUL, CON, CONIN$, CONOUT$, or a \\.\ path to no drive
+  kReserved,  // a file under \\?\ whose name is a device's: other programs cannot open it
 };
 
 // What `path` names, by its text alone: a device when its last part is a
 // device name in any case, with any extension and with trailing dots or
 // blanks (Windows opens "nul.hex" and "COM1 .txt" as the device, or did
 // until Windows 11, and a name is refused alike on every version), or when
-// it is a \\.\ or \\?\ path that leads to no file on a drive or share.
+// it is a \\.\ or \\?\ path that leads to no file on a drive or share. A
+// \\?\ path turns device names off, so there such a last part names a file
+// (kReserved), which every program that is given its plain name takes for
+// the device.
 DeviceKind DeviceOf(std::string_view path);
 
 // Whether Windows refuses the byte `c` anywhere in a part of a path: a
@@ -66,6 +70,16 @@ bool NamesStream(std::string_view path);
 // forms Windows takes without making them a full path first.
 bool HasDevicePrefix(std::string_view path);
 
+// Whether `path` is a \\?\ path with a "." or ".." part. Windows passes
+// such a path on as it stands, without resolving those parts, and then
+// finds no folder of that name.
+bool HasUnresolvedDots(std::string_view path);
+
+// The folder that the last part of `path` is in, without the separators
+// after it: "sub" for "sub\out.hex", "out.hex" for "out.hex\"; empty for
+// a name in the current folder and for a root ("C:\x", "C:x", "\x").
+std::string_view FolderOf(std::string_view path);
+
 // The UTF-16 units of the UTF-8 text `utf8`.
 size_t Utf16Length(std::string_view utf8);
 // The UTF-16 units of the longest part of `path` between separators.
@@ -73,9 +87,10 @@ size_t LongestPart(std::string_view path);
 // Where the last part of `path` begins: after the last '\' or '/', or
 // after the ':' of a drive ("D:x").
 size_t LastPartStart(std::string_view path);
-// The bytes of the longest start of `text` that takes at most `units`
-// UTF-16 units and does not end inside a character.
-size_t PrefixWithinUnits(std::string_view text, size_t units);
+// The bytes of the longest start of `text` that takes at most `most` bytes,
+// and so at most `most` UTF-16 units (a character takes no more units
+// than bytes), and does not end inside a character.
+size_t PrefixWithin(std::string_view text, size_t most);
 
 // `full_path`, a full path as GetFullPathNameW gives it, in the form that
 // has no length limit: "\\?\C:\..." for a drive, "\\?\UNC\server\share\..."

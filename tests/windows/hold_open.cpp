@@ -2,7 +2,8 @@
 // tests/windows/run.sh runs under Wine: opens FILE with the sharing given
 // (0 none, 1 read, 3 read and write, 7 read, write and delete), writes
 // "held" to standard output, and keeps it open until the file RELEASE
-// exists or MILLISECONDS have passed (a minute when not given).
+// exists or MILLISECONDS have passed (a minute when not given); then it
+// writes "released" or "timed out".
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +27,8 @@ int wmain(int argc, wchar_t** argv) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < hold_ms && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES)
     Sleep(10);
+  bool released = GetFileAttributesW(argv[3]) != INVALID_FILE_ATTRIBUTES;
   CloseHandle(file);
+  std::printf(released ? "released\n" : "timed out\n");
   return 0;
 }

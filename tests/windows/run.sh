@@ -49,10 +49,12 @@ snapshot() {
        echo "link $entry -> $(readlink "$entry")"
      elif [ -d "$entry" ]; then
        echo "folder $entry"
+     elif [ -p "$entry" ]; then
+       echo "fifo $entry"
      else
        echo "file $entry $(sha256sum < "$entry" | cut -c1-16)$([ -w "$entry" ] || echo ' read-only')"
      fi
-   done)
+   done) 2> /dev/null  # a path over 4,096 bytes cannot be looked into, but is listed
 }
 
 # run_linux ARGS... / run_windows ARGS...: one run in $L or $W, its status,
@@ -321,6 +323,52 @@ run_linux "$deep/Options.txt" "$deep/VoldPack.hex" "$deep/out.hex"
 run_windows "$deep/Options.txt" "$deep/VoldPack.hex" "$deep/out.hex"
 same_status && same_output && same_files
 end_row
+begin_row "a target and a parameter file in a folder whose path is over 4,096 bytes: File name too long"
+deep=$(printf 'd%.0s' $(seq 200))
+for _ in $(seq 20); do deep=$deep/$(printf 'd%.0s' $(seq 200)); done
+in_both mkdir -p "$deep"
+run_linux Options.txt VoldPack.hex "$deep/out.hex"
+run_windows Options.txt VoldPack.hex "$deep/out.hex"
+same_status && same_output && same_errors && same_files
+run_linux "$deep/Options.txt" VoldPack.hex out.hex
+run_windows "$deep/Options.txt" VoldPack.hex out.hex
+same_status && same_output && same_errors && same_files
+end_row
+# Windows counts a name in UTF-16 units and Linux, under Wine, in bytes:
+# the temporary name must fit both.
+cyrillic=$(printf 'Ж%.0s' $(seq 120))
+begin_row "target of 120 Cyrillic letters and .hex (244 bytes)"
+compare_but_names "$(successful Options.txt VoldPack.hex "$(printf '?%.0s' $(seq 120)).hex")" \
+  Options.txt VoldPack.hex "$cyrillic.hex"
+end_row
+
+echo "--- \\\\?\\ paths, which Windows takes as they stand"
+begin_row "target \\\\?\\Z:\\...\\out.hex, a full path: written"
+in_both old_target out.hex
+run_linux Options.txt VoldPack.hex out.hex
+run_windows Options.txt VoldPack.hex "\\\\?\\Z:${W//\//\\}\\out.hex"
+same_status && same_files
+end_row
+dots_reason='a \\?\ path is given to Windows as it stands, where "." and ".." name no folder'
+for rest in '\.\out.hex' '\sub\..\out.hex'; do
+  begin_row "target \\\\?\\Z:\\...$rest"
+  old_target "$W/out.hex"
+  mkdir "$W/sub"
+  target="\\\\?\\Z:${W//\//\\}$rest"
+  run_windows Options.txt VoldPack.hex "$target"
+  expect_status 1 && not_written "$target" && expect_errors "vold_krt: $target: $dots_reason"
+  expect_unchanged
+  end_row
+done
+for device in NUL com1.hex; do
+  begin_row "target \\\\?\\Z:\\...\\$device, a file only such a path can name"
+  target="\\\\?\\Z:${W//\//\\}\\$device"
+  run_windows Options.txt VoldPack.hex "$target"
+  expect_status 1 && not_written "$target"
+  expect_errors "vold_krt: $target: a name Windows keeps for a device; other programs could not open the file"
+  expect_unchanged
+  end_row
+done
 
 echo "--- devices: refused by their names, before anything is created"
 for device in NUL nul.hex COM1 AUX CON con.txt PRN LPT1.hex Nul.tar.gz Com0 'COM¹.hex' lpt².txt \
@@ -369,6 +417,7 @@ hold() {
 release() {
   touch "$W/release"
   wait "$holder"
+  held=$(cat "$W.held")
   rm -f "$W/release" "$W.held"
 }
 for sharing in 0 1 3; do
@@ -406,9 +455,14 @@ old_target "$W/out.hex"
 hold out.hex 3 3000
 run_windows Options.txt VoldPack.hex out.hex
 release
-expect_status 1 && not_written out.hex
-expect_errors "vold_krt: out.hex: the file is in use by another program"
-expect_unchanged
+if [ "$(cat "$W.status")" = 0 ] && [[ "$held" == *"timed out"* ]]; then
+  # The run reached the target only after the hold had ended.
+  echo "skipped: Wine took longer than 2 s to start the run on this loaded machine"
+else
+  expect_status 1 && not_written out.hex
+  expect_errors "vold_krt: out.hex: the file is in use by another program"
+  expect_unchanged
+fi
 end_row
 begin_row "ten runs at once on one target: each replaces it whole"
 in_both old_target out.hex
@@ -449,6 +503,75 @@ expect_status 1 && not_written out.hex && expect_errors "vold_krt: out.hex: Perm
 expect_unchanged
 end_row
 
+begin_row "target that root owns, in a folder of the user's: refused as on Linux"
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv > /dev/null; then
+  echo "skipped: needs root, to run as another user with setpriv"
+else
+  # Wine takes a prefix only from its owner: the user gets one of its own.
+  user=65534
+  as_user() {
+    setpriv --reuid=$user --regid=$user --clear-groups \
+      env HOME="$work/user" WINEPREFIX="$work/user/prefix" "$@"
+  }
+  chmod 755 "$work"
+  mkdir -p "$work/user"
+  chown $user:$user "$work/user" "$L" "$W"
+  as_user timeout 180 "$wine" cmd /c exit 0 > /dev/null 2>&1
+  in_both old_target out.hex
+  (cd "$L" && as_user "$linux" Options.txt VoldPack.hex out.hex > "$L.out" 2> "$L.err"
+   echo $? > "$L.status")
+  before=$(snapshot "$W")
+  (cd "$W" && as_user timeout 180 "$wine" "$windows" Options.txt VoldPack.hex out.hex < /dev/null \
+     > "$W.out" 2> "$W.err"
+   echo $? > "$W.status")
+  same_status && same_output && same_errors && same_files
+  as_user wineserver -k 2> /dev/null
+fi
+end_row
+begin_row "target that is a link to /dev/null: not a regular file"
+in_both ln -s /dev/null null.hex
+run_linux Options.txt VoldPack.hex null.hex
+run_windows Options.txt VoldPack.hex null.hex
+same_status && same_output && same_errors && same_files
+end_row
+begin_row "target that is a FIFO: not a regular file"
+in_both mkfifo fifo.hex
+run_linux Options.txt VoldPack.hex fifo.hex
+row_timeout=20 run_windows Options.txt VoldPack.hex fifo.hex
+same_status && same_output && same_errors && same_files
+end_row
+# Wine follows a link everywhere and shows none that leads nowhere, not
+# even to FILE_FLAG_OPEN_REPARSE_POINT, so the tool cannot see it there;
+# Windows shows the link, and the tool refuses it as Linux does.
+begin_row "target that is a dangling link: under Wine, replaced by a file (Windows refuses it)"
+ln -s nowhere.hex "$W/dangling.hex"
+run_windows Options.txt VoldPack.hex dangling.hex
+expect_status 0
+[ -f "$W/dangling.hex" ] && [ ! -L "$W/dangling.hex" ] || fail "dangling.hex is not a file now"
+end_row
+
+echo "--- reasons as Linux gives them"
+for target in out.hex/ out.hex/x.hex; do
+  begin_row "target $target, where out.hex is a file: Not a directory"
+  in_both old_target out.hex
+  run_linux Options.txt VoldPack.hex "$target"
+  run_windows Options.txt VoldPack.hex "$target"
+  same_status && same_output && same_errors && same_files
+  end_row
+done
+begin_row "parameter file Options.txt/x: Not a directory"
+run_linux Options.txt/x VoldPack.hex out.hex
+run_windows Options.txt/x VoldPack.hex out.hex
+same_status && same_output && same_errors && same_files
+end_row
+begin_row "-? in the place of the parameter file: the hint of an unknown option"
+run_linux -? VoldPack.hex out.hex
+run_windows -? VoldPack.hex out.hex
+same_status && same_output && same_files
+[ "$(head -n 1 "$W.err")" = "$(head -n 1 "$L.err")" ] ||
+  fail "standard error:" "$(cat -A "$W.err")" "its first line as on Linux:" "$(head -n 1 "$L.err")"
+end_row
+
 echo "--- statuses of a full disk and a closed pipe, as on Linux"
 begin_row "a 64 MiB image written to a 4 MiB disk: Runtime error 101"
 if [ "$(id -u)" -ne 0 ]; then
@@ -471,6 +594,31 @@ else
   umount "$L/disk" "$W/disk" 2> /dev/null
 fi
 end_row
+# Wine gives each tmpfs the volume serial 0, and the files on two of them
+# their numbers there: the tool cannot tell two such files apart. The
+# target is refused, and nothing is lost.
+begin_row "parameter file and target on two tmpfs mounts, one file number: under Wine, taken for one"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: tmpfs can be mounted by root only"
+else
+  in_both mkdir a b
+  mounted=1
+  for folder in "$L/a" "$L/b" "$W/a" "$W/b"; do
+    mount -t tmpfs -o size=1m tmpfs "$folder" || mounted=0
+  done
+  in_both cp Options.txt a/
+  in_both old_target b/out.hex
+  if [ "$mounted" = 0 ]; then
+    echo "skipped: tmpfs cannot be mounted here"
+  elif [ "$(stat -c %i "$W/a/Options.txt")" != "$(stat -c %i "$W/b/out.hex")" ]; then
+    echo "skipped: the two files have different numbers here"
+  else
+    run_windows a/Options.txt VoldPack.hex b/out.hex
+    expect_status 1 && expect_unchanged
+  fi
+  umount "$L/a" "$L/b" "$W/a" "$W/b" 2> /dev/null
+fi
+end_row
 begin_row "standard output a pipe that nobody reads: status 32"
 # The reader is gone before the tool starts, so every write fails.
 (sleep 0.5; exec "$linux" /v) 2> /dev/null | (exec 0<&-; sleep 3)
@@ -478,6 +626,28 @@ echo "${PIPESTATUS[0]}" > "$L.status"
 (cd "$W" && "$wine" "$windows" /v) 2> /dev/null | (exec 0<&-; sleep 3)
 echo "${PIPESTATUS[0]}" > "$W.status"
 same_status && expect_status 32
+end_row
+
+# Closing the terminal that Wine runs in sends SIGHUP, which ends the
+# program at once, without any handler, as a forced end does (Wine gives no
+# CTRL_CLOSE_EVENT for it): the temporary file may stay, and the target is
+# still the old file or the whole new one.
+begin_row "closing the terminal (SIGHUP) while the target is written: the target stays whole"
+"$make_image" "$W/big.hex" $((64 << 20)) > /dev/null
+old_target "$W/out.hex"
+(cd "$W" && exec "$wine" "$windows" Options.txt big.hex out.hex < /dev/null > "$W.out" 2>&1) &
+runner=$!
+for _ in $(seq 3000); do
+  compgen -G "$W/out.hex.tmp.*" > /dev/null && break
+  sleep 0.01
+done
+kill -HUP "$runner"
+wait "$runner"
+echo $? > "$W.status"
+expect_status 129
+[ "$(cat "$W/out.hex")" = "old target" ] || [ "$(tail -c 13 "$W/out.hex" | tr -d '\r\n')" = :00000001FF ] ||
+  fail "out.hex is neither the old target nor a whole new image"
+rm -f "$W/big.hex" "$W"/out.hex.tmp.*
 end_row
 
 echo "--- kept as they were: names that cp1252 holds on redirected output, devices as sources, NUL"
