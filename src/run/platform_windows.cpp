@@ -1,6 +1,8 @@
-// Windows implementation of the platform interface, built with MinGW-w64.
+// Windows implementation of the platform interface, built with MinGW-w64:
+// its files and names (the command line and the console are in
+// platform_windows_console.cpp).
 //
-// Names are UTF-8 inside the tool, as on every system; this file alone
+// Names are UTF-8 inside the tool, as on every system; this layer alone
 // turns them into the UTF-16 that Windows is given (always through the
 // wide functions, so that no name is ever mapped to a look-alike of the
 // ANSI code page), and into the \\?\ form where a path is too long for the
@@ -23,120 +25,13 @@
 #include <utility>
 
 #include "run/platform.h"
+#include "run/platform_windows_shared.h"
 #include "run/windows_names.h"
 
 namespace vold::platform {
 namespace {
 
 using windows_names::DeviceKind;
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows's wide characters are UTF-16 units");
-
-// Names pass between UTF-8 and UTF-16 by the rules of windows_names, which
-// keep an unpaired surrogate instead of putting U+FFFD in its place.
-std::wstring Wide(std::string_view utf8) {
-  std::u16string units = windows_names::Utf16OfUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::string Utf8(std::wstring_view wide) {
-  return windows_names::Utf8OfUtf16(std::u16string(wide.begin(), wide.end()));
-}
-
-// What a Win32 code means to the tool: the POSIX error number that gives a
-// runtime error's status, and the reason in words, Linux's own where Linux
-// has the same fault.
-struct Win32Code {
-  DWORD code;
-  int number;
-  const char* text;
-};
-
-constexpr char kNotFound[] = "No such file or directory";
-constexpr char kExists[] = "File exists";
-constexpr char kInUse[] = "the file is in use by another program";
-constexpr char kDiskFull[] = "No space left on device";
-constexpr char kBrokenPipe[] = "Broken pipe";
-constexpr char kNoMemory[] = "Cannot allocate memory";
-constexpr char kPermissionDenied[] = "Permission denied";
-constexpr char kNameTooLong[] = "File name too long";
-// MoveFileEx gives ERROR_ACCESS_DENIED both for a real permission fault and
-// for a target that another program holds open while sharing its deletion.
-constexpr char kDeniedOrInUse[] = "Permission denied, or the file is in use by another program";
-
-// Not in MinGW's headers.
-constexpr DWORD kErrorDiskQuotaExceeded = 1295;
-
-constexpr Win32Code kWin32Codes[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT, kNotFound},
-    {ERROR_PATH_NOT_FOUND, ENOENT, kNotFound},
-    {ERROR_INVALID_DRIVE, ENOENT, kNotFound},
-    {ERROR_BAD_NETPATH, ENOENT, kNotFound},
-    {ERROR_BAD_NET_NAME, ENOENT, kNotFound},
-    {ERROR_FILE_EXISTS, EEXIST, kExists},
-    {ERROR_ALREADY_EXISTS, EEXIST, kExists},
-    {ERROR_ACCESS_DENIED, EACCES, kPermissionDenied},
-    {ERROR_SHARING_VIOLATION, EACCES, kInUse},
-    {ERROR_LOCK_VIOLATION, EACCES, kInUse},
-    {ERROR_WRITE_PROTECT, EROFS, "Read-only file system"},
-    {ERROR_INVALID_NAME, EINVAL,
-     "the name holds a character that Windows does not allow in file names"},
-    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG, kNameTooLong},
-    {ERROR_DIRECTORY, ENOTDIR, "Not a directory"},
-    {ERROR_DISK_FULL, ENOSPC, kDiskFull},
-    {ERROR_HANDLE_DISK_FULL, ENOSPC, kDiskFull},
-    {kErrorDiskQuotaExceeded, ENOSPC, "Disk quota exceeded"},
-    {ERROR_BROKEN_PIPE, EPIPE, kBrokenPipe},
-    {ERROR_NO_DATA, EPIPE, kBrokenPipe},
-    {ERROR_PIPE_NOT_CONNECTED, EPIPE, kBrokenPipe},
-    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM, kNoMemory},
-    {ERROR_OUTOFMEMORY, ENOMEM, kNoMemory},
-    {ERROR_TOO_MANY_OPEN_FILES, EMFILE, "Too many open files"},
-    {ERROR_INVALID_HANDLE, EBADF, "Bad file descriptor"},
-    {ERROR_CANT_RESOLVE_FILENAME, ELOOP, "Too many levels of symbolic links"},
-};
-
-// The system's own words for `code`, in English where Windows has them.
-std::string SystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD flags =
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD length = 0;
-  for (DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
-    length = FormatMessageW(flags, nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0,
-                            nullptr);
-    if (length > 0) break;
-  }
-  std::string words = length > 0 ? Utf8(std::wstring_view(text, length)) : "unknown error";
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
-                            words.back() == '.'))
-    words.pop_back();
-  return words;
-}
-
-// The failure of `call`, filled into `error`; always false.
-bool Fail(Error& error, const char* call, int number, std::string text = {}) {
-  error = SystemError(call, number, std::move(text));
-  return false;
-}
-
-bool Fail(Error& error, const char* call, OwnFault fault) {
-  error = OwnError(call, fault);
-  return false;
-}
-
-// The failure of a Win32 call, by its code, through the table; any code
-// it does not hold is an I/O error in the system's own words.
-bool FailWithCode(Error& error, const char* call, DWORD code) {
-  for (const Win32Code& known : kWin32Codes)
-    if (known.code == code) return Fail(error, call, known.number, known.text);
-  return Fail(error, call, EIO, "system error " + std::to_string(code) + ": " + SystemText(code));
-}
-
-bool FailWithLastError(Error& error, const char* call) {
-  return FailWithCode(error, call, GetLastError());
-}
 
 // The name as Windows is given it: in UTF-16, and in the \\?\ form where
 // its full path is too long for the plain one.
@@ -295,10 +190,6 @@ bool TryWhileBusy(Step step) {
     SetLastError(code);
   }
   return step();
-}
-
-HANDLE HandleOf(int file) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(file));
 }
 
 // The path of the file `handle` is open on, with every link in it
@@ -554,55 +445,4 @@ void InstallInterruptHandlers() {
 // Split in UTF-16, then each argument made UTF-8 on its own, so that one
 // that holds an unpaired surrogate keeps it (and is refused where it would
 // be opened) and leaves the others as they are.
-std::vector<std::string> CommandLineArguments(int, char**) {
-  std::vector<std::string> arguments;
-  for (const std::wstring& argument : SplitCommandLine(GetCommandLineW()))
-    arguments.push_back(Utf8(argument));
-  return arguments;
-}
-
-CommandLineStyle NativeCommandLineStyle() {
-  return CommandLineStyle::kWindows;
-}
-
-void PrepareStandardOutput() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-}
-
-// In a console, the name as it was typed; elsewhere (a file, a pipe), in
-// the ANSI code page as Windows programs write text, each character that
-// it cannot hold exactly as "?", never as a look-alike.
-bool WriteName(int file, std::string_view name, Error& error) {
-  HANDLE handle = HandleOf(file);
-  DWORD mode = 0;
-  std::wstring wide = Wide(name);
-  if (GetConsoleMode(handle, &mode)) {
-    DWORD written = 0;
-    return wide.empty() ||
-           WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ||
-           FailWithLastError(error, "WriteConsole");
-  }
-  if (wide.empty()) return true;
-  bool utf8 = GetACP() == CP_UTF8;
-  if (utf8 && windows_names::TextOf(name) == windows_names::NameText::kUtf8)
-    return WriteAll(file, name.data(), name.size(), error);
-  // UTF-8 takes neither a default character nor the best-fit flag, and
-  // puts U+FFFD for what it cannot hold.
-  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const char* unheld = utf8 ? nullptr : "?";
-  int size = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, unheld, nullptr);
-  std::string ansi(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, flags, wide.data(), size, ansi.data(), length, unheld, nullptr);
-  return WriteAll(file, ansi.data(), ansi.size(), error);
-}
-
-// A classic console shows UTF-8 bytes as characters of its own code page;
-// only one set to 65001 shows them as written. Without a console the code
-// page is 0.
-bool ConsoleShowsUtf8() {
-  return GetConsoleOutputCP() == CP_UTF8;
-}
-
 }  // namespace vold::platform
